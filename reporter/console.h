@@ -1,0 +1,90 @@
+// Console streams: UTF-8 inside, the console's code page outside.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "auxlib.h"
+
+class ConsoleException : public Exception {
+public:
+    using Exception::Exception;
+    const char* kind() const override { return "ConsoleException"; }
+};
+
+class ConsoleOutput {
+public:
+    // stream must be stdout or stderr.
+    explicit ConsoleOutput(std::FILE* stream);
+    virtual ~ConsoleOutput() = default;
+
+    virtual void flush();
+    virtual bool convert() const { return convert_; }
+    virtual void setConvert(bool on) { convert_ = on; }
+    virtual std::int8_t mode() const { return mode_; }
+    virtual void setMode(std::int8_t mode);
+    virtual void forceMode(bool on) { setMode(on ? 1 : -1); }
+
+    void write(std::string_view text);
+    void writeLine(std::string_view text);
+    template <class... A>
+    void writeFmt(std::string_view fmt, const A&... args) {
+        put(format(fmt, args...));
+    }
+    template <class... A>
+    void writeLineFmt(std::string_view fmt, const A&... args) {
+        put(format(fmt, args...) + "\n");
+    }
+
+    // For tests: the text waiting to be written and how much of it is out.
+    const std::string& pending() const { return buf_; }
+    std::size_t written() const { return written_; }
+
+private:
+    bool isConsole() const;
+    void writeOut();
+    void put(std::string text);
+
+    std::string buf_;
+    std::size_t written_ = 0;
+    bool convert_ = true;
+    std::int8_t mode_ = 0;
+    std::FILE* stream_;
+};
+
+class ConsoleInput {
+public:
+    // stream must be stdin (tests may hand any readable stream).
+    explicit ConsoleInput(std::FILE* stream);
+    virtual ~ConsoleInput() = default;
+
+    virtual bool echo(bool on);
+    // True when the input has ended and no line was read; otherwise the line
+    // (ending in "\n" unless the input cut it) is in line().
+    virtual bool readLine();
+    virtual bool convert() const { return convert_; }
+    virtual void setConvert(bool on) { convert_ = on; }
+    virtual std::int8_t mode() const { return mode_; }
+    virtual void setMode(std::int8_t mode);
+    virtual void forceMode(bool on) { setMode(on ? 1 : -1); }
+
+    std::string& line() { return line_; }
+    bool eof() const { return eof_; }
+
+private:
+    bool isConsole() const;
+    void convertLine();
+
+    std::string line_;
+    bool eof_ = false;
+    bool convert_ = true;
+    std::int8_t mode_ = 0;
+    bool lastWasCR_ = false;
+    std::FILE* stream_;
+};
+
+extern ConsoleInput conIn;
+extern ConsoleOutput conOut;
+extern ConsoleOutput conErr;

@@ -1,0 +1,5 @@
+#include "globals.h"
+
+std::map<Flag, bool> flags;
+std::map<std::string, std::vector<std::string>> options;
+std::string cstFile;

@@ -1,0 +1,98 @@
+// The few operating-system services lapsift needs. One implementation per
+// platform (posix.cpp, win32.cpp); the build picks one. Everything here takes
+// and returns UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A failure of a system call; what() is the system's own reason, trimmed.
+class SystemError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The process's arguments as UTF-8, element 0 the program path as typed.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Last path component of the program path: drive, directories and trailing
+// separators removed, the extension kept.
+std::string programBaseName(std::string_view argv0);
+
+// Attributes of a path. ok is false when the system cannot give them; reason
+// then holds the system's text.
+struct Attributes {
+    bool ok = false;
+    bool directory = false;
+    std::string reason;
+};
+Attributes attributes(const std::string& path);
+
+// Code-page conversion by Windows code-page number; 0 is the system's ANSI
+// code page, 65001 UTF-8. Throws SystemError with the system's reason.
+std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage);
+std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage);
+
+std::uint32_t consoleOutputCodePage();
+std::uint32_t consoleInputCodePage();
+bool isTerminal(std::FILE* stream);
+// Switches the echo of console input; false when the console refuses.
+bool setConsoleEcho(bool on);
+// Makes the console's screen buffer at least 100 columns by 200 rows.
+void widenConsoleBuffer();
+// The system's text for the last error of this thread, trimmed.
+std::string lastErrorText();
+
+std::string currentDirectory();
+char pathSeparator();
+
+// Absolute forms of a path against the current directory. The carset search
+// joins without looking at the directory's end; the output-file message does
+// not double a separator that the directory already ends in.
+enum class AbsoluteRule { search, output };
+std::string absolutePath(const std::string& path, AbsoluteRule rule);
+
+// True when both names reach one existing file (same file identity).
+bool sameFile(const std::string& a, const std::string& b);
+
+// The whole file as bytes. Throws SystemError.
+std::string readWholeFile(const std::string& path);
+
+struct DirEntry {
+    std::string name;
+    bool directory = false;
+};
+// One level of a directory, without "." and "..", in the system's order.
+// Throws SystemError when the directory cannot be listed.
+std::vector<DirEntry> listDirectory(const std::string& path);
+
+// A read-only view of a whole file that stays at one address until the object
+// ends. Throws SystemError (an empty file cannot be mapped).
+class MappedFile {
+public:
+    MappedFile() = default;
+    explicit MappedFile(const std::string& path);
+    ~MappedFile();
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool isOpen() const { return data_ != nullptr; }
+    void close();
+
+private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    void* handle_ = nullptr; // implementation's own
+};
+
+}  // namespace platform
