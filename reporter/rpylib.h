@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,3 +42,16 @@ struct RpySession {
     std::uint32_t id = 0;
     std::vector<CarLaps> cars;
 };
+
+// Built-in name tables. teamNames, chassisNames and engineNames are indexed
+// by CarMake (0..6).
+extern const std::array<std::string_view, 6> levelNames;
+extern const std::array<std::string_view, 6> classNames;
+extern const std::array<std::string_view, 7> teamNames;
+extern const std::array<std::string_view, 7> chassisNames;
+extern const std::array<std::string_view, 7> engineNames;
+// 29 three-letter codes back to back; code i starts at 3 * i.
+extern const std::string_view nationCodes;
+constexpr std::size_t nationCount = 29;
+// The nation code of an index, empty from nationCount on.
+std::string_view nationCode(std::size_t index);
