@@ -101,6 +101,14 @@ ChunkFile::ChunkFile(const std::string& fileName)
     mapFile(fileName);
 }
 
+ChunkFile::ChunkFile(const std::string& fileName, std::vector<unsigned char> bytes)
+    : versionRule(storedVersion), headerExtraRule(noExtraWords) {
+    if (bytes.empty()) throw Exception(fileName + ": an empty file cannot be mapped");
+    memory_ = std::move(bytes);
+    bytes_ = memory_;
+    setBytes(fileName);
+}
+
 void ChunkFile::mapFile(const std::string& fileName) {
     platform::MappedFile mapped;
     try {
@@ -111,6 +119,13 @@ void ChunkFile::mapFile(const std::string& fileName) {
     if (!mapped.isOpen() || mapped.size() == 0)
         throw Exception(fileName + ": an empty file cannot be mapped");
     mapping_ = std::move(mapped);
+    memory_.clear();
+    memory_.shrink_to_fit();
+    bytes_ = {mapping_.data(), mapping_.size()};
+    setBytes(fileName);
+}
+
+void ChunkFile::setBytes(const std::string& fileName) {
     fileName_ = fileName;
     firstLabel_ = labelAt(fileBytes(), 0);
 }
@@ -158,12 +173,12 @@ Chunk ChunkFile::readFileChunk() {
 
 void ChunkFile::close() {
     mapping_.close();
+    memory_.clear();
+    bytes_ = {};
     firstLabel_.reset();
 }
 
-std::span<const unsigned char> ChunkFile::fileBytes() const {
-    return {mapping_.data(), mapping_.size()};
-}
+std::span<const unsigned char> ChunkFile::fileBytes() const { return bytes_; }
 
 std::span<const unsigned char> ChunkFile::slice(std::uint64_t from, std::uint64_t to) const {
     if (from > to || to > fileLength())
@@ -174,7 +189,7 @@ std::span<const unsigned char> ChunkFile::slice(std::uint64_t from, std::uint64_
 
 std::uint8_t ChunkFile::byteAt(std::uint64_t index) const { return slice(index, index + 1)[0]; }
 
-std::uint64_t ChunkFile::fileLength() const { return mapping_.size(); }
+std::uint64_t ChunkFile::fileLength() const { return bytes_.size(); }
 
 std::uint32_t ChunkFile::fileVersion() const { return firstLabel_ ? firstLabel_->version : 0; }
 

@@ -103,6 +103,11 @@ public:
     // be read, with "<name> is not a file" for a directory and with the
     // system's text when the file cannot be mapped (also when it is empty).
     explicit ChunkFile(const std::string& fileName);
+    // A file held in memory instead of mapped, named fileName in messages.
+    // For tests: an exactly-sized copy lets a memory checker see any read
+    // past the end, which a mapping's page hides. Empty bytes fail as an
+    // empty file does.
+    ChunkFile(const std::string& fileName, std::vector<unsigned char> bytes);
     virtual ~ChunkFile() = default;
     ChunkFile(const ChunkFile&) = delete;
     ChunkFile& operator=(const ChunkFile&) = delete;
@@ -141,7 +146,11 @@ public:
 private:
     void mapFile(const std::string& fileName);
 
+    void setBytes(const std::string& fileName);
+
     platform::MappedFile mapping_;
+    std::vector<unsigned char> memory_;   // used instead of mapping_ when set
+    std::span<const unsigned char> bytes_;
     std::string fileName_;
     std::optional<ChunkLbl> firstLabel_;
 };

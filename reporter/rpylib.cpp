@@ -183,6 +183,12 @@ RpyFile::RpyFile(const std::string& fileName) : ChunkFile(fileName) {
     versionRule = replayVersionRule;
 }
 
+RpyFile::RpyFile(const std::string& fileName, std::vector<unsigned char> bytes)
+    : ChunkFile(fileName, std::move(bytes)) {
+    if (fileLength() >= 8) top = chunkAt(0);
+    versionRule = replayVersionRule;
+}
+
 Chunk RpyFile::readFileChunk() {
     top = ChunkFile::readFileChunk();
     const Game g = game();

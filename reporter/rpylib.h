@@ -158,6 +158,8 @@ struct DriverInfo {
 class RpyFile : public ChunkFile {
 public:
     explicit RpyFile(const std::string& fileName);
+    // The file held in memory (see ChunkFile).
+    RpyFile(const std::string& fileName, std::vector<unsigned char> bytes);
 
     // The checked top chunk; refuses every replay that is not of GPL with
     // "Unsupported rpy version (%d - %s)".
