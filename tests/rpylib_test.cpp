@@ -47,6 +47,18 @@ std::string stderrOf(F f) {
     return err;
 }
 
+// The text with the line numbers of "(rpylib:<line>)" replaced by "N".
+std::string withoutLines(std::string s) {
+    const std::string tag = "(rpylib:";
+    for (auto p = s.find(tag); p != std::string::npos; p = s.find(tag, p + 1)) {
+        auto q = p + tag.size();
+        auto e = q;
+        while (e < s.size() && s[e] >= '0' && s[e] <= '9') ++e;
+        if (e > q) s.replace(q, e - q, "N");
+    }
+    return s;
+}
+
 // A replay read from memory: the file and what the reader made of it.
 struct Read {
     std::unique_ptr<RpyFile> file;
@@ -185,7 +197,6 @@ TEST(RpyGPL, ReadsABuiltReplayInPlace) {
 }
 
 TEST(RpyGPL, SessionListsAgainstTheHeader) {
-    const std::string warn = "Inconsistent session data.\n";
     struct Case {
         const char* what;
         std::uint32_t first, last;
@@ -207,7 +218,7 @@ TEST(RpyGPL, SessionListsAgainstTheHeader) {
         ASSERT_EQ(r.rpy->sessions.size(), c.lists) << c.what;
         for (std::size_t i = 0; i < c.lists; ++i) EXPECT_EQ(r.rpy->sessions[i].id, c.first + i) << c.what;
         if (c.warns) {
-            EXPECT_THAT(r.err, testing::MatchesRegex("Warning: \\(rpylib:[0-9]+\\) Inconsistent session data\\.\n"))
+            EXPECT_EQ(withoutLines(r.err), "Warning: (rpylib:N) Inconsistent session data.\n")
                 << c.what;
         } else {
             EXPECT_EQ(r.err, "") << c.what;
@@ -481,7 +492,7 @@ TEST(WeekendInfo, Sessions) {
         const std::string err = stderrOf([&] { msg = failure([&] { got = wk.info.sessions(); }); });
         EXPECT_EQ(msg, c.failure) << c.what;
         if (c.warns)
-            EXPECT_THAT(err, testing::MatchesRegex("Warning: \\(rpylib:[0-9]+\\) No session data found\n")) << c.what;
+            EXPECT_EQ(withoutLines(err), "Warning: (rpylib:N) No session data found\n") << c.what;
         else
             EXPECT_EQ(err, "") << c.what;
         ASSERT_EQ(got.size(), c.sessions.size()) << c.what;
