@@ -209,6 +209,7 @@ Chunk ChunkFile::chunkAt(std::uint64_t offset) const {
 // ---- Operations on chunks
 
 Chunk subChunk(Chunk parent, const ChunkLbl& wanted, std::uint64_t rel) {
+    if (!parent.file) throw Exception("Chunk without a file");
     const ChunkFile& file = *parent.file;
     const std::uint64_t parentEnd = parent.end();
     const std::uint64_t offset = parent.dataOffset() + rel;

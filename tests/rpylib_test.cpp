@@ -136,6 +136,11 @@ TEST(RpyFile, RefusalsOfTheContainerComeFirst) {
     EXPECT_EQ(failure([&] { g.readFileChunk(); }), "Unknown file format reading file mem.rpy");
 }
 
+TEST(RpyFile, ReadingWithoutATopChunkIsRefused) {
+    RpyFile f("mem.rpy", toBytes("YLP"));
+    EXPECT_THROW(RpyGPL g(f), Exception);
+}
+
 TEST(RpyFile, OpenGetsTheReplayChecks) {
     TempDir dir;
     RpyFile f(dir.write("a.rpy", rpyb::buildReplay(rpyb::smallReplay())));
