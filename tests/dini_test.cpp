@@ -73,9 +73,10 @@ const ParseCase parseCases[] = {
     {"dotted header, then its top section", "[a.b]\nk=1\n[a]\nm=2", "{} [a]{m=2} [a.b]{k=1}"},
     {"two dots make an empty name", "[a..b]", "{} [a]{} [a.]{} [a..b]{}"},
     {"parent from the enclosing section and from the root",
-     "[a]\nk=1\n[s]\n[s.u]\nm=2\n[b : a]\n[x : .a]\n[s.t : u]",
-     "{} [a]{k=1} [s]{} [s.u]{m=2} [s.t]{m=2} [b]{k=1} [x]{k=1}"},
-    {"'.u' looks at the top level", "[s]\n[s.u]\nm=2\n[s.t : .u]", "error: Section 'u' does not exists"},
+     "[aa]\nk=1\n[ss]\n[ss.uu]\nm=2\n[b : aa]\n[x : .aa]\n[ss.t : uu]",
+     "{} [aa]{k=1} [ss]{} [ss.uu]{m=2} [ss.t]{m=2} [b]{k=1} [x]{k=1}"},
+    {"'.uu' looks at the top level", "[ss]\n[ss.uu]\nm=2\n[ss.t : .uu]", "error: Section 'uu' does not exists"},
+    {"'.u' is two bytes", "[ss]\n[ss.u]\nm=2\n[ss.t : .u]", "error: Section 'u' does not exists"},
     {"one-letter parent ignored", "[c]\nk=3\n[b : c]", "{} [c]{k=3} [b]{}"},
     {"two-letter parent copied", "[cc]\nk=3\n[b : cc]", "{} [cc]{k=3} [b]{k=3}"},
     {"one-letter missing parent ignored", "[b : z]", "{} [b]{}"},
@@ -92,6 +93,8 @@ const ParseCase parseCases[] = {
     {"Unicode white space stripped", "k =\xC2\xA0v\xE3\x80\x80\xE2\x80\x8A\xE1\x9A\x80", "{k=v}"},
     {"U+FEFF is no white space", "k = \xEF\xBB\xBFv", "{k=\xEF\xBB\xBFv}"},
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.what; }
 
 class ParseString : public testing::TestWithParam<ParseCase> {};
 
@@ -143,7 +146,7 @@ TEST(IniSection, LinksSurviveCopyMoveAndGrowth) {
     const std::string text = "[a.b.c]\nk=1\n[d]\n[d.e]\n";
     IniSection original = IniSection::parseString(text, false);
     IniSection& deep = original.getSectionByPath("a.b.c");
-    for (int i = 0; i < 100; ++i) original.getSection("d").addSection("n" + std::to_string(i));
+    for (int i = 0; i < 100; ++i) original.getSection("d").addSection(std::to_string(i));
     EXPECT_EQ(&original.getSectionByPath("a.b.c"), &deep);
     expectLinked(original);
 

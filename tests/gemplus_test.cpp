@@ -80,6 +80,8 @@ TEST_F(Carsets, DirectoriesInListOrderThenFilesInByteOrder) {
     EXPECT_EQ(chosenName(), "cst b");
 
     carset = IniSection();
+    fs::remove("cst/b.cst");
+    write("cst/a.cst", cst("gem+67", false, "cst a"));
     write("cst/B.cst", cst("gem+67", false, "cst B"));
     EXPECT_EQ(search("gem+67"), usingLine("cst/B.cst"));
     EXPECT_EQ(chosenName(), "cst B");
@@ -227,7 +229,7 @@ TEST(CarsetLookups, ShortAcceptsSignAndDigitsWithin16Bits) {
         {"32767", 32767}, {"-32768", -32768}, {"32768", -99999},  {"-32769", -99999},
         {"40000", -99999}, {"99999999999999999999", -99999},      {"1967a", -99999},
         {"", -99999},     {"+", -99999},     {"-", -99999},      {"+-1", -99999},
-        {"1 967", -99999}, {"0x10", -99999}, {"\"1968\"", -99999}, {"19.5", -99999},
+        {"1 967", -99999}, {"0x10", -99999}, {"'1968'", -99999}, {"19.5", -99999},
     };
     for (const auto& c : cases) {
         const IniSection tree = IniSection::parseString(std::string("[Carset]\nYear = ") + c.value, false);
