@@ -287,8 +287,14 @@ TEST_F(CarsetNames, CarsetFirstThenBuiltInThenUnknown) {
     EXPECT_EQ(teamName(make(300)), "unkTeam44");
 
     EXPECT_EQ(cstTeam(make(2)), "Carset Team");
+    EXPECT_EQ(cstTeam(make(-1)), "Minus One");
     EXPECT_EQ(cstChassis(make(2)), "");
     EXPECT_EQ(cstEngine(make(42)), "");
+
+    load("[Carset]\nName = c\n[Car8]\nTeam = Eight\n");
+    EXPECT_EQ(teamName(make(9)), "unkTeam9");
+    EXPECT_EQ(chassisName(make(9)), "unkMake9");
+    EXPECT_EQ(engineName(make(9)), "unkEngine9");
 }
 
 TEST_F(CarsetNames, CarsetYear) {
