@@ -102,7 +102,10 @@ TEST_P(ParseString, GivesTreeOrError) {
     EXPECT_EQ(parsed(GetParam().text), GetParam().expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseString, testing::ValuesIn(parseCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseString, testing::ValuesIn(parseCases),
+                         [](const testing::TestParamInfo<ParseString::ParamType>& info) {
+                             return "text" + std::to_string(info.index);
+                         });
 
 TEST(IniSection, LookupsAndTheirErrors) {
     IniSection root = IniSection::parseString("[a]\nk=v\n[a.b]\n[a.b.c]\nx=1\n[a2]", false);
