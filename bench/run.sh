@@ -11,17 +11,20 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/mkbigreplay" "$work/big.rpy" 40 300 64
 "$build/bin/mkbigreplay" "$work/double.rpy" 40 600 64
 
-# Best of five wall-clock seconds of a command.
+# Best of five wall-clock seconds of a command, each a run of ten.
 best() {
   local best=""
   for _ in 1 2 3 4 5; do
-    local t
-    t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 )
+    local start end t
+    start=$(date +%s%N)
+    for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null 2>&1; done
+    end=$(date +%s%N)
+    t=$(awk "BEGIN{printf \"%.4f\", ($end - $start) / 1e10}")
     if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
   done
   echo "$best"
 }
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+peak() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1; tail -1 "$work/peak"; }
 
 cat_s=$(best cat "$work/big.rpy")
 for fmt in txt semikv; do
