@@ -73,9 +73,10 @@ const ParseCase parseCases[] = {
     {"dotted header, then its top section", "[a.b]\nk=1\n[a]\nm=2", "{} [a]{m=2} [a.b]{k=1}"},
     {"two dots make an empty name", "[a..b]", "{} [a]{} [a.]{} [a..b]{}"},
     {"parent from the enclosing section and from the root",
-     "[a]\nk=1\n[s]\n[s.u]\nm=2\n[b : a]\n[x : .a]\n[s.t : u]",
-     "{} [a]{k=1} [s]{} [s.u]{m=2} [s.t]{m=2} [b]{k=1} [x]{k=1}"},
-    {"'.u' looks at the top level", "[s]\n[s.u]\nm=2\n[s.t : .u]", "error: Section 'u' does not exists"},
+     "[aa]\nk=1\n[ss]\n[ss.uu]\nm=2\n[b : aa]\n[x : .aa]\n[ss.t : uu]",
+     "{} [aa]{k=1} [ss]{} [ss.uu]{m=2} [ss.t]{m=2} [b]{k=1} [x]{k=1}"},
+    {"'.uu' looks at the top level", "[ss]\n[ss.uu]\nm=2\n[ss.t : .uu]", "error: Section 'uu' does not exists"},
+    {"'.u' is two bytes", "[ss]\n[ss.u]\nm=2\n[ss.t : .u]", "error: Section 'u' does not exists"},
     {"one-letter parent ignored", "[c]\nk=3\n[b : c]", "{} [c]{k=3} [b]{}"},
     {"two-letter parent copied", "[cc]\nk=3\n[b : cc]", "{} [cc]{k=3} [b]{k=3}"},
     {"one-letter missing parent ignored", "[b : z]", "{} [b]{}"},
@@ -93,13 +94,18 @@ const ParseCase parseCases[] = {
     {"U+FEFF is no white space", "k = \xEF\xBB\xBFv", "{k=\xEF\xBB\xBFv}"},
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.what; }
+
 class ParseString : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseString, GivesTreeOrError) {
     EXPECT_EQ(parsed(GetParam().text), GetParam().expected) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseString, testing::ValuesIn(parseCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ParseString, testing::ValuesIn(parseCases),
+                         [](const testing::TestParamInfo<ParseString::ParamType>& info) {
+                             return "text" + std::to_string(info.index);
+                         });
 
 TEST(IniSection, LookupsAndTheirErrors) {
     IniSection root = IniSection::parseString("[a]\nk=v\n[a.b]\n[a.b.c]\nx=1\n[a2]", false);
@@ -143,7 +149,7 @@ TEST(IniSection, LinksSurviveCopyMoveAndGrowth) {
     const std::string text = "[a.b.c]\nk=1\n[d]\n[d.e]\n";
     IniSection original = IniSection::parseString(text, false);
     IniSection& deep = original.getSectionByPath("a.b.c");
-    for (int i = 0; i < 100; ++i) original.getSection("d").addSection("n" + std::to_string(i));
+    for (int i = 0; i < 100; ++i) original.getSection("d").addSection(std::to_string(i));
     EXPECT_EQ(&original.getSectionByPath("a.b.c"), &deep);
     expectLinked(original);
 

@@ -80,6 +80,8 @@ TEST_F(Carsets, DirectoriesInListOrderThenFilesInByteOrder) {
     EXPECT_EQ(chosenName(), "cst b");
 
     carset = IniSection();
+    fs::remove("cst/b.cst");
+    write("cst/a.cst", cst("gem+67", false, "cst a"));
     write("cst/B.cst", cst("gem+67", false, "cst B"));
     EXPECT_EQ(search("gem+67"), usingLine("cst/B.cst"));
     EXPECT_EQ(chosenName(), "cst B");
@@ -227,7 +229,7 @@ TEST(CarsetLookups, ShortAcceptsSignAndDigitsWithin16Bits) {
         {"32767", 32767}, {"-32768", -32768}, {"32768", -99999},  {"-32769", -99999},
         {"40000", -99999}, {"99999999999999999999", -99999},      {"1967a", -99999},
         {"", -99999},     {"+", -99999},     {"-", -99999},      {"+-1", -99999},
-        {"1 967", -99999}, {"0x10", -99999}, {"\"1968\"", -99999}, {"19.5", -99999},
+        {"1 967", -99999}, {"0x10", -99999}, {"'1968'", -99999}, {"19.5", -99999},
     };
     for (const auto& c : cases) {
         const IniSection tree = IniSection::parseString(std::string("[Carset]\nYear = ") + c.value, false);
@@ -285,8 +287,14 @@ TEST_F(CarsetNames, CarsetFirstThenBuiltInThenUnknown) {
     EXPECT_EQ(teamName(make(300)), "unkTeam44");
 
     EXPECT_EQ(cstTeam(make(2)), "Carset Team");
+    EXPECT_EQ(cstTeam(make(-1)), "Minus One");
     EXPECT_EQ(cstChassis(make(2)), "");
     EXPECT_EQ(cstEngine(make(42)), "");
+
+    load("[Carset]\nName = c\n[Car8]\nTeam = Eight\n");
+    EXPECT_EQ(teamName(make(9)), "unkTeam9");
+    EXPECT_EQ(chassisName(make(9)), "unkMake9");
+    EXPECT_EQ(engineName(make(9)), "unkEngine9");
 }
 
 TEST_F(CarsetNames, CarsetYear) {

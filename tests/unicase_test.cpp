@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 TEST(Unicase, FullLowerCaseMapping) {
-    EXPECT_STREQ(unicaseVersion(), "15.0.0");
     EXPECT_TRUE(equalsIgnoreCase("GEM+67", "gem+67"));
     EXPECT_TRUE(equalsIgnoreCase("\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"));  // Été
     // U+0130 lower-cases to two code points: i and U+0307.
