@@ -14,7 +14,6 @@
 #include "report.h"
 #include "rpylib.h"
 
-const char* const lapsiftVersion = "v0.6.4";
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-extern const char* const lapsiftVersion;
 
 // What one pass over the arguments found. A name that is nullopt after the
 // scan was left pending by a trailing "--cst" or "-o" and counts as empty.

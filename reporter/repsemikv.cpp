@@ -7,7 +7,6 @@
 #include "reptxt.h"
 #include "timing.h"
 
-const char* const semikvProgramVersion = "v0.6.4";
 
 namespace {
 
@@ -56,7 +55,7 @@ const std::string& semikvReport(const Data& data) {
     buffer.clear();
     buffer.reserve(0x4000);
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
-                     semikvProgramVersion);
+                     lapsiftVersion);
     if (carsetLoaded(carset)) semikvCarsetInfo(data.asGPL());
     if (flagOn(Flag::REPLAY_INFO)) {
         plain("table_start;table=Replay Info;\n");

@@ -12,7 +12,6 @@
 
 // Written into the start line of every document.
 constexpr int semikvVersion = 1;
-extern const char* const semikvProgramVersion;
 
 // The whole document of the data object's first event, or an empty text when
 // it has none. The text lives in a buffer of this module until the next call.
