@@ -114,7 +114,7 @@ void ChunkFile::mapFile(const std::string& fileName) {
     try {
         mapped = platform::MappedFile(fileName);
     } catch (const platform::SystemError& e) {
-        throw Exception(e.what());
+        throw Exception(fileName + ": " + e.what());
     }
     if (!mapped.isOpen() || mapped.size() == 0)
         throw Exception(fileName + ": an empty file cannot be mapped");
