@@ -10,6 +10,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$build/bin/mkbigreplay" "$work/big.rpy" 40 300 64
 "$build/bin/mkbigreplay" "$work/double.rpy" 40 600 64
+"$build/bin/mkbigreplay" "$work/bigtape.rpy" 40 300 256
 
 # Best of five wall-clock seconds of a command, each a run of ten.
 best() {
@@ -27,11 +28,14 @@ best() {
 peak() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1; tail -1 "$work/peak"; }
 
 cat_s=$(best cat "$work/big.rpy")
+base_kb=$(peak "$build/bin/lapsift" --help)
+echo "lapsift start-up alone: $(best "$build/bin/lapsift" --help)s, ${base_kb}KiB"
 for fmt in txt semikv; do
   lap_s=$(best "$build/bin/lapsift" --laps --format=$fmt "$work/big.rpy")
   dbl_s=$(best "$build/bin/lapsift" --laps --format=$fmt "$work/double.rpy")
+  tape_s=$(best "$build/bin/lapsift" --laps --format=$fmt "$work/bigtape.rpy")
   kb=$(peak "$build/bin/lapsift" --laps --format=$fmt "$work/big.rpy")
   size=$("$build/bin/lapsift" --laps --format=$fmt "$work/big.rpy" | wc -c)
   echo "format=$fmt lapsift=${lap_s}s cat=${cat_s}s ratio=$(awk "BEGIN{printf \"%.3f\", ($lap_s+0.0001)/($cat_s+0.0001)}")" \
-       "double_laps=${dbl_s}s peak=${kb}KiB report=$((size / 1024))KiB"
+       "double_laps=${dbl_s}s tape256MiB=${tape_s}s peak=${kb}KiB report=$((size / 1024))KiB"
 done

@@ -35,20 +35,19 @@ struct Spec {
     char conv = 's';
 };
 
-void pad(std::string& out, std::string_view body, const Spec& spec, char fill = ' ') {
-    std::size_t len = utf8Length(body);
-    std::size_t fillCount = spec.width > len ? spec.width - len : 0;
-    if (spec.left) {
-        out += body;
-        out.append(fillCount, ' ');
-    } else {
-        out.append(fillCount, fill);
-        out += body;
-    }
+void pad(std::string& out, std::string_view body, std::size_t length, const Spec& spec) {
+    std::size_t fillCount = spec.width > length ? spec.width - length : 0;
+    if (!spec.left) out.append(fillCount, ' ');
+    out += body;
+    if (spec.left) out.append(fillCount, ' ');
 }
 
 void formatInteger(std::string& out, std::int64_t value, const Spec& spec) {
-    std::string digits;
+    // Digits are built from the right end of a fixed buffer: this runs for
+    // every number of a lap table, so it avoids allocations.
+    char buf[96];
+    char* end = buf + sizeof buf;
+    char* p = end;
     bool negative = false;
     if (spec.conv == 'x' || spec.conv == 'X') {
         // Negative values print as their 32-bit pattern, as a C caller would see it.
@@ -56,22 +55,31 @@ void formatInteger(std::string& out, std::int64_t value, const Spec& spec) {
         if (value < 0 && value >= INT32_MIN) u &= 0xFFFFFFFFu;
         const char* hex = spec.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
         do {
-            digits.insert(digits.begin(), hex[u % 16]);
+            *--p = hex[u % 16];
             u /= 16;
         } while (u != 0);
     } else {
         negative = value < 0;
         std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-        digits = std::to_string(u);
+        do {
+            *--p = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
     }
-    if (spec.hasPrecision && digits.size() < spec.precision)
-        digits.insert(0, spec.precision - digits.size(), '0');
+    std::size_t zeros = 0;
+    std::size_t digits = static_cast<std::size_t>(end - p);
+    if (spec.hasPrecision && digits < spec.precision) zeros = spec.precision - digits;
     if (spec.zero && !spec.left && !spec.hasPrecision) {
         std::size_t room = spec.width > (negative ? 1u : 0u) ? spec.width - (negative ? 1 : 0) : 0;
-        if (digits.size() < room) digits.insert(0, room - digits.size(), '0');
+        if (digits < room) zeros = room - digits;
     }
-    if (negative) digits.insert(0, 1, '-');
-    pad(out, digits, spec);
+    std::size_t length = digits + zeros + (negative ? 1 : 0);
+    std::size_t fillCount = spec.width > length ? spec.width - length : 0;
+    if (!spec.left) out.append(fillCount, ' ');
+    if (negative) out += '-';
+    out.append(zeros, '0');
+    out.append(p, digits);
+    if (spec.left) out.append(fillCount, ' ');
 }
 
 void formatOne(std::string& out, const FmtArg& arg, const Spec& spec) {
@@ -81,7 +89,7 @@ void formatOne(std::string& out, const FmtArg& arg, const Spec& spec) {
     }
     std::string_view text = arg.text();
     if (spec.hasPrecision) text = text.substr(0, prefixBytes(text, spec.precision));
-    pad(out, text, spec);
+    pad(out, text, spec.width == 0 ? 0 : utf8Length(text), spec);
 }
 
 void appendPlain(std::string& out, const FmtArg& arg) {
@@ -105,16 +113,23 @@ std::size_t utf8Length(std::string_view s) {
 
 std::string formatArgs(std::string_view fmt, std::span<const FmtArg> args) {
     std::string out;
+    out.reserve(fmt.size() + 32);
+    formatArgsTo(out, fmt, args);
+    return out;
+}
+
+void formatArgsTo(std::string& out, std::string_view fmt, std::span<const FmtArg> args) {
     std::size_t next = 0;
     std::size_t i = 0;
     while (i < fmt.size()) {
-        char c = fmt[i];
-        if (c != '%') {
-            out += c;
-            ++i;
-            continue;
+        std::size_t percent = fmt.find('%', i);
+        if (percent == std::string_view::npos) {
+            out += fmt.substr(i);
+            break;
         }
-        std::size_t start = i++;
+        out += fmt.substr(i, percent - i);
+        std::size_t start = percent;
+        i = percent + 1;
         if (i < fmt.size() && fmt[i] == '%') {
             out += '%';
             ++i;
@@ -148,7 +163,6 @@ std::string formatArgs(std::string_view fmt, std::span<const FmtArg> args) {
         formatOne(out, args[next++], spec);
     }
     for (; next < args.size(); ++next) appendPlain(out, args[next]);
-    return out;
 }
 
 std::uint32_t codePage = platform::consoleOutputCodePage();

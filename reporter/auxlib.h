@@ -55,11 +55,19 @@ private:
 // cut only by a precision. Arguments that no conversion takes are appended
 // as plain text.
 std::string formatArgs(std::string_view format, std::span<const FmtArg> args);
+// The same, appended to out: report writers build their text in one buffer.
+void formatArgsTo(std::string& out, std::string_view format, std::span<const FmtArg> args);
 
 template <class... A>
 std::string format(std::string_view fmt, const A&... args) {
     const std::array<FmtArg, sizeof...(A)> list{FmtArg(args)...};
     return formatArgs(fmt, list);
+}
+
+template <class... A>
+void appendFormat(std::string& out, std::string_view fmt, const A&... args) {
+    const std::array<FmtArg, sizeof...(A)> list{FmtArg(args)...};
+    formatArgsTo(out, fmt, list);
 }
 
 // Number of code points in UTF-8 text (a stray byte counts as one).

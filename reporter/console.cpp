@@ -73,9 +73,12 @@ void ConsoleOutput::writeOut() {
     }
 
     std::string_view chunk(buf_.data() + written_, end - written_);
-    std::string out;
-    if (convert_) {
+    if (!convert_) {
+        // A report can be large: write it from the buffer without a copy.
+        if (!chunk.empty()) std::fwrite(chunk.data(), 1, chunk.size(), stream_);
+    } else {
         std::string_view text = chunk.substr(0, chunk.find('\0'));
+        std::string out;
         if (allAscii(text)) {
             out = std::string(text);
         } else {
@@ -86,10 +89,8 @@ void ConsoleOutput::writeOut() {
             }
             out = out.substr(0, out.find('\0'));
         }
-    } else {
-        out = std::string(chunk);
+        if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream_);
     }
-    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream_);
     written_ = end;
     if (written_ == buf_.size()) {
         buf_.clear();

@@ -21,7 +21,18 @@ std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName;
 
 }  // namespace
 
-std::string kvFormat(std::string_view tmpl, std::span<const FmtArg> values) {
+namespace {
+
+// Formats into out with ";" in text values escaped. Values without ";" (all
+// but a few) are passed as they are.
+void kvFormatTo(std::string& out, std::string_view tmpl, std::span<const FmtArg> values) {
+    bool escape = false;
+    for (const FmtArg& v : values)
+        if (!v.isInt() && v.text().find(';') != std::string_view::npos) escape = true;
+    if (!escape) {
+        formatArgsTo(out, tmpl, values);
+        return;
+    }
     // The escaped texts must stay put while the arguments view them.
     std::vector<std::string> texts;
     texts.reserve(values.size());
@@ -41,12 +52,18 @@ std::string kvFormat(std::string_view tmpl, std::span<const FmtArg> values) {
         }
         args.emplace_back(std::string_view(text));
     }
-    return formatArgs(tmpl, args);
+    formatArgsTo(out, tmpl, args);
 }
 
-void kvAppend(std::string_view tmpl, std::span<const FmtArg> values) {
-    buffer += kvFormat(tmpl, values);
+}  // namespace
+
+std::string kvFormat(std::string_view tmpl, std::span<const FmtArg> values) {
+    std::string out;
+    kvFormatTo(out, tmpl, values);
+    return out;
 }
+
+void kvAppend(std::string_view tmpl, std::span<const FmtArg> values) { kvFormatTo(buffer, tmpl, values); }
 
 const std::string& semikvReport(const Data& data) {
     static const std::string none;

@@ -13,7 +13,7 @@ thread_local std::string buffer;
 
 template <class... A>
 void put(std::string_view fmt, const A&... args) {
-    buffer += format(fmt, args...);
+    appendFormat(buffer, fmt, args...);
 }
 
 std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }

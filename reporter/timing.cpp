@@ -44,9 +44,31 @@ std::string formatTime(std::uint32_t ms) {
     const std::uint32_t minutes = ms / 60000u % 60u;
     const std::uint32_t seconds = ms / 1000u % 60u;
     const std::uint32_t millis = ms % 1000u;
-    if (hours > 0) return format("%d:%02d:%02d.%03d", hours, minutes, seconds, millis);
-    if (minutes > 0) return format("%d:%02d.%03d", minutes, seconds, millis);
-    return format("%d.%03d", seconds, millis);
+    // Built by hand: every lap of a lap table comes through here.
+    char buf[24];
+    char* p = buf + sizeof buf;
+    auto digits = [&p](std::uint32_t v, int width) {
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (--width > 0 || v != 0);
+    };
+    digits(millis, 3);
+    *--p = '.';
+    if (hours > 0) {
+        digits(seconds, 2);
+        *--p = ':';
+        digits(minutes, 2);
+        *--p = ':';
+        digits(hours, 1);
+    } else if (minutes > 0) {
+        digits(seconds, 2);
+        *--p = ':';
+        digits(minutes, 1);
+    } else {
+        digits(seconds, 1);
+    }
+    return std::string(p, buf + sizeof buf);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,8 +254,8 @@ std::string Timing::lapTimesText(std::uint32_t carId) const {
     std::string text = format("Car number %d laptimes\n", number);
     std::uint32_t previous = 0;
     for (std::size_t i = 0; i < laps.size(); ++i) {
-        text += format("%3d: %9s  %s\n", i, formatTime(laps[i].clock - previous),
-                       stateWords(laps[i].state));
+        appendFormat(text, "%3d: %9s  %s\n", i, formatTime(laps[i].clock - previous),
+                     stateWords(laps[i].state));
         previous = laps[i].clock;
     }
     text += "\n";
