@@ -353,7 +353,10 @@ bool MainForm::execCmd(const std::string& command, const std::vector<std::string
         auto form = std::make_shared<TextForm>();
         txtForm = form;
         form->setOwner(*this);
-        form->setFont(std::make_shared<ui::Font>("Lucida Console", 10.0f, ui::FontStyle::REGULAR));
+        // Reports are aligned in columns: where the font is missing, take
+        // another of fixed pitch.
+        form->setFont(std::make_shared<ui::Font>("Lucida Console", 10.0f, ui::FontStyle::REGULAR,
+                                                 ui::FontPitch::FIXED));
         form->setText(result.output);
         form->show();
     }

@@ -78,7 +78,7 @@ void Event::raise(Control& sender, EventArgs& e) const {
     for (const auto& handler : handlers_) handler(sender, e);
 }
 
-Font::Font(const std::string& name, float points, FontStyle style) {
+Font::Font(const std::string& name, float points, FontStyle style, FontPitch pitch) {
     HDC dc = GetDC(nullptr);
     int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(nullptr, dc);
@@ -88,6 +88,7 @@ Font::Font(const std::string& name, float points, FontStyle style) {
     lf.lfItalic = style == FontStyle::ITALIC;
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfQuality = CLEARTYPE_QUALITY;
+    if (pitch == FontPitch::FIXED) lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     std::wstring face = toWide(name).substr(0, LF_FACESIZE - 1);
     std::copy(face.begin(), face.end(), lf.lfFaceName);
     handle_ = CreateFontIndirectW(&lf);

@@ -57,10 +57,13 @@ enum class DockStyle { NONE, TOP, BOTTOM, FILL };
 enum class BorderStyle { NONE, FIXED_SINGLE, FIXED_3D };
 enum class ContentAlignment { TOP_LEFT, MIDDLE_LEFT, MIDDLE_CENTER };
 enum class FontStyle { REGULAR, BOLD, ITALIC };
+// A hint for the system's choice when the named font is not installed.
+enum class FontPitch { ANY, FIXED };
 
 class Font {
 public:
-    Font(const std::string& name, float points, FontStyle style = FontStyle::REGULAR);
+    Font(const std::string& name, float points, FontStyle style = FontStyle::REGULAR,
+         FontPitch pitch = FontPitch::ANY);
     explicit Font(const LOGFONTW& logFont);
     ~Font();
     Font(const Font&) = delete;
