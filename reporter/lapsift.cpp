@@ -1,1 +1,181 @@
-int main() { return 0; }
+#include "lapsift.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "auxlib.h"
+#include "console.h"
+#include "globals.h"
+#include "platform.h"
+
+const char* const lapsiftVersion = "v0.6.4";
+
+namespace {
+
+const char* const usageText =
+    " [OPTION] <REPLAY>\n"
+    "Make reports from replay files (.rpy)\n"
+    "\n"
+    "  --cst <file>       use GEM+ carset (.cst) file for string data\n"
+    "  --cst-auto         try to detect and find the correct carset file\n"
+    "  -o <output>        output file (UTF-8 encoded)\n"
+    "  -osame             output file with same name as replay (.txt extension)\n"
+    "  --force            overwrite existing file\n"
+    "  --format=txt       output format: text (default)\n"
+    "  --format=semikv    output format: semicolon delimited key=value\n"
+    "  --no-header        do not display replay information\n"
+    "  --convert=<yes|no> force codepage conversion (Windows only)\n"
+    "  --laps             dump all laptimes of all cars\n"
+    "  --help             display this text and exit\n"
+    "  --version          output version information and exit\n";
+
+bool existsAsFile(const std::string& path) {
+    auto a = platform::attributes(path);
+    return a.ok && !a.directory;
+}
+
+// Asks on standard error; only "y" or "Y" as the first typed byte agrees.
+bool confirmOverwrite(const std::string& outFile) {
+    conErr.writeFmt("Output file %s already exists. Overwrite ? (Y/N): ", outFile);
+    int c = std::fgetc(stdin);
+    return c == 'y' || c == 'Y';
+}
+
+}  // namespace
+
+void setDefaultFlags() {
+    flags[Flag::REPLAY_INFO] = true;
+    flags[Flag::EVENT_INFO] = true;
+    flags[Flag::ENTRY_LIST] = true;
+    flags[Flag::PRACTICE_RESULTS] = true;
+    flags[static_cast<Flag>(4)] = false;
+    flags[Flag::RACE_RESULTS] = true;
+    flags[static_cast<Flag>(6)] = false;
+    flags[Flag::LAPTIMES] = false;
+}
+
+ArgScan scanArguments(const std::vector<std::string>& args) {
+    ArgScan scan;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--cst") {
+            scan.cstName.reset();
+        } else if (a == "--cst-auto") {
+            options["cst-auto"];
+        } else if (a == "-o") {
+            scan.outFile.reset();
+        } else if (a == "-osame") {
+            options["osame"];
+        } else if (a == "--force") {
+            options["force"];
+        } else if (a == "--format=txt") {
+            options["format"].push_back("txt");
+        } else if (a == "--format=semikv") {
+            options["format"].push_back("semikv");
+        } else if (a == "--no-header") {
+            flags[Flag::REPLAY_INFO] = false;
+            flags[Flag::EVENT_INFO] = false;
+        } else if (a == "--laps") {
+            flags[Flag::LAPTIMES] = true;
+        } else if (a == "--convert=yes") {
+            conOut.setMode(1);
+            conErr.setMode(1);
+        } else if (a == "--convert=no" || a == "--no-std-conv") {
+            conOut.setMode(-1);
+            conErr.setMode(-1);
+        } else if (a == "--help") {
+            scan.stop = ArgScan::Stop::help;
+            return scan;
+        } else if (a == "--version") {
+            scan.stop = ArgScan::Stop::version;
+            return scan;
+        } else if (!scan.cstName) {
+            scan.cstName = a;
+        } else if (!scan.outFile) {
+            scan.outFile = a;
+        } else if (!a.empty() && a[0] == '-') {
+            scan.stop = ArgScan::Stop::invalidOption;
+            scan.invalidArg = a;
+            return scan;
+        } else {
+            scan.replayFile = a;
+        }
+    }
+    return scan;
+}
+
+std::string sameNameOutput(const std::string& replayFile) {
+    auto isSep = [](char c) { return c == '\\' || c == '/' || c == ':'; };
+    std::size_t cut = replayFile.size();
+    for (std::size_t i = replayFile.size(); i > 0; --i) {
+        char c = replayFile[i - 1];
+        if (isSep(c)) break;
+        if (c == '.' && i >= 2 && !isSep(replayFile[i - 2])) {
+            cut = i - 1;
+            break;
+        }
+    }
+    return replayFile.substr(0, cut) + ".txt";
+}
+
+void printUsage(const std::string& argv0) {
+    conOut.writeLine("\nUsage: " + platform::programBaseName(argv0) + usageText);
+}
+
+void printVersion(const std::string& argv0) {
+    conOut.writeLine(platform::programBaseName(argv0) + " " + lapsiftVersion +
+                     "\n\nWritten by the lapsift development team.");
+}
+
+int runLapsift(const std::vector<std::string>& args) {
+    setDefaultFlags();
+    platform::widenConsoleBuffer();
+    const std::string argv0 = args.empty() ? std::string("lapsift") : args[0];
+    if (args.size() <= 1) {
+        printUsage(argv0);
+        return 3;
+    }
+
+    ArgScan scan = scanArguments(args);
+    switch (scan.stop) {
+        case ArgScan::Stop::help:
+            printUsage(argv0);
+            std::exit(0);
+        case ArgScan::Stop::version:
+            printVersion(argv0);
+            std::exit(0);
+        case ArgScan::Stop::invalidOption:
+            conErr.writeLineFmt("invalid option '%s'", scan.invalidArg);
+            printUsage(argv0);
+            return -1;
+        case ArgScan::Stop::none:
+            break;
+    }
+
+    if (!scan.replayFile) error(1, "need replay file as parameter");
+    const std::string replayFile = *scan.replayFile;
+    if (!existsAsFile(replayFile)) error(1, "cannot read %s: no such file", replayFile);
+    const std::string cstName = scan.cstName.value_or("");
+    if (!cstName.empty() && !existsAsFile(cstName)) error(2, "cannot read %s: no such file", cstName);
+    cstFile = cstName;
+
+    std::string outFile = scan.outFile.value_or("");
+    if (hasOption("osame") && outFile.empty()) outFile = sameNameOutput(replayFile);
+    if (!outFile.empty() && platform::attributes(outFile).ok && !hasOption("force") &&
+        !confirmOverwrite(outFile))
+        return 4;
+
+    // The report itself is made from here on.
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return runLapsift(platform::arguments(argc, argv));
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "\n%s@%s(%d): %s\n", e.kind(), e.file().c_str(), e.line(), e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "\n%s\n", e.what());
+    }
+    return 1;
+}

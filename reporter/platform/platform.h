@@ -79,8 +79,14 @@ public:
     MappedFile() = default;
     explicit MappedFile(const std::string& path);
     ~MappedFile();
-    MappedFile(MappedFile&& other) noexcept;
-    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(MappedFile&& other) noexcept { take(other); }
+    MappedFile& operator=(MappedFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            take(other);
+        }
+        return *this;
+    }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
@@ -90,6 +96,15 @@ public:
     void close();
 
 private:
+    void take(MappedFile& other) {
+        data_ = other.data_;
+        size_ = other.size_;
+        handle_ = other.handle_;
+        other.data_ = nullptr;
+        other.size_ = 0;
+        other.handle_ = nullptr;
+    }
+
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
     void* handle_ = nullptr; // implementation's own

@@ -1,1 +1,258 @@
-// Filled in with the platform layer.
+// POSIX side of the platform layer. The ANSI code page is Windows-1252 and the
+// console speaks UTF-8.
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint32_t utf8CodePage = 65001;
+
+// 0x80..0x9F of Windows-1252; the five holes map to the C1 control of the
+// same number, as Windows does.
+constexpr char32_t cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one code point at i; an invalid sequence gives U+FFFD for one byte.
+char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    static constexpr char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += len;
+    return cp;
+}
+
+std::string sanitizeUtf8(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) appendUtf8(out, nextCodePoint(s, i));
+    return out;
+}
+
+std::string iconvConvert(std::string_view in, const std::string& to, const std::string& from) {
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw SystemError(std::strerror(errno));
+    std::string out(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    int err = errno;
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) throw SystemError(std::strerror(err));
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+bool isWindows1252(std::uint32_t cp) { return cp == 0 || cp == 1252; }
+
+}  // namespace
+
+std::vector<std::string> arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+    return args;
+}
+
+std::string programBaseName(std::string_view argv0) {
+    while (!argv0.empty() && (argv0.back() == '/' || argv0.back() == '\\')) argv0.remove_suffix(1);
+    auto cut = argv0.find_last_of("/\\");
+    return std::string(cut == std::string_view::npos ? argv0 : argv0.substr(cut + 1));
+}
+
+Attributes attributes(const std::string& path) {
+    Attributes a;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        a.reason = std::strerror(errno);
+        return a;
+    }
+    a.ok = true;
+    a.directory = S_ISDIR(st.st_mode);
+    return a;
+}
+
+std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
+    if (isWindows1252(codePage)) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            if (c >= 0x80 && c < 0xA0)
+                appendUtf8(out, cp1252High[c - 0x80]);
+            else
+                appendUtf8(out, c);
+        }
+        return out;
+    }
+    if (codePage == utf8CodePage) return sanitizeUtf8(bytes);
+    return iconvConvert(bytes, "UTF-8", "CP" + std::to_string(codePage));
+}
+
+std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage) {
+    if (isWindows1252(codePage)) {
+        std::string out;
+        for (std::size_t i = 0; i < utf8.size();) {
+            char32_t cp = nextCodePoint(utf8, i);
+            char byte = '?';  // the code page's default character
+            if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
+                byte = static_cast<char>(cp);
+            } else {
+                for (int k = 0; k < 32; ++k)
+                    if (cp1252High[k] == cp) byte = static_cast<char>(0x80 + k);
+            }
+            out += byte;
+        }
+        return out;
+    }
+    if (codePage == utf8CodePage) return sanitizeUtf8(utf8);
+    return iconvConvert(utf8, "CP" + std::to_string(codePage) + "//TRANSLIT", "UTF-8");
+}
+
+std::uint32_t consoleOutputCodePage() { return utf8CodePage; }
+std::uint32_t consoleInputCodePage() { return utf8CodePage; }
+
+bool isTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) != 0; }
+
+bool setConsoleEcho(bool on) {
+    termios t{};
+    if (::tcgetattr(STDIN_FILENO, &t) != 0) return false;
+    if (on)
+        t.c_lflag |= ECHO;
+    else
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    return ::tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0;
+}
+
+// A terminal's scroll-back is the terminal's own business here.
+void widenConsoleBuffer() {}
+
+std::string lastErrorText() { return std::strerror(errno); }
+
+std::string currentDirectory() {
+    std::string buf(4096, '\0');
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE) throw SystemError(std::strerror(errno));
+        buf.resize(buf.size() * 2);
+    }
+    return std::string(buf.c_str());
+}
+
+char pathSeparator() { return '/'; }
+
+std::string absolutePath(const std::string& path, AbsoluteRule rule) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string dir = currentDirectory();
+    if (rule == AbsoluteRule::output && !dir.empty() && dir.back() == '/') return dir + path;
+    return dir + "/" + path;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SystemError(std::strerror(errno));
+    std::ostringstream data;
+    data << in.rdbuf();
+    if (in.bad()) throw SystemError(std::strerror(errno));
+    return data.str();
+}
+
+std::vector<DirEntry> listDirectory(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) throw SystemError(std::strerror(errno));
+    std::vector<DirEntry> entries;
+    errno = 0;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, attributes(path + "/" + name).directory});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+MappedFile::MappedFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw SystemError(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        throw SystemError(std::strerror(err));
+    }
+    if (st.st_size == 0) {
+        ::close(fd);
+        throw SystemError("The file is empty and cannot be mapped.");
+    }
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    int err = errno;
+    ::close(fd);
+    if (p == MAP_FAILED) throw SystemError(std::strerror(err));
+    data_ = static_cast<const unsigned char*>(p);
+    size_ = static_cast<std::size_t>(st.st_size);
+}
+
+MappedFile::~MappedFile() { close(); }
+
+void MappedFile::close() {
+    if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+}  // namespace platform

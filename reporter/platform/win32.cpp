@@ -1,1 +1,258 @@
-// Filled in with the platform layer.
+// Win32 side of the platform layer.
+#include <windows.h>
+#include <shellapi.h>
+#include <io.h>
+
+#include <cwctype>
+
+#include "platform.h"
+
+namespace platform {
+
+namespace {
+
+std::wstring widen(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+std::string errorText(DWORD code) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                             reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring msg = n != 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+    if (text != nullptr) LocalFree(text);
+    std::size_t b = 0, e = msg.size();
+    while (b < e && std::iswspace(msg[b])) ++b;
+    while (e > b && std::iswspace(msg[e - 1])) --e;
+    std::string out = narrow(msg.substr(b, e - b));
+    if (out.empty()) out = "system error " + std::to_string(code);
+    return out;
+}
+
+[[noreturn]] void fail() { throw SystemError(errorText(GetLastError())); }
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+struct MapHandles {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr;
+};
+
+}  // namespace
+
+std::vector<std::string> arguments(int, char**) {
+    int count = 0;
+    wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    if (list == nullptr) return args;
+    for (int i = 0; i < count; ++i) args.push_back(narrow(list[i]));
+    LocalFree(list);
+    return args;
+}
+
+std::string programBaseName(std::string_view argv0) {
+    while (!argv0.empty() && (argv0.back() == '/' || argv0.back() == '\\')) argv0.remove_suffix(1);
+    auto cut = argv0.find_last_of("/\\:");
+    return std::string(cut == std::string_view::npos ? argv0 : argv0.substr(cut + 1));
+}
+
+Attributes attributes(const std::string& path) {
+    Attributes a;
+    DWORD attr = GetFileAttributesW(widen(path).c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES) {
+        a.reason = errorText(GetLastError());
+        return a;
+    }
+    a.ok = true;
+    a.directory = (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return a;
+}
+
+std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
+    if (bytes.empty()) return {};
+    int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n == 0) fail();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    if (MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n) != n)
+        fail();
+    return narrow(wide);
+}
+
+std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage) {
+    std::wstring wide = widen(utf8);
+    if (wide.empty()) return {};
+    int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    if (n == 0) fail();
+    std::string out(static_cast<std::size_t>(n), '\0');
+    if (WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                            nullptr, nullptr) != n)
+        fail();
+    return out;
+}
+
+std::uint32_t consoleOutputCodePage() { return GetConsoleOutputCP(); }
+std::uint32_t consoleInputCodePage() { return GetConsoleCP(); }
+
+bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+bool setConsoleEcho(bool on) {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    GetConsoleMode(in, &mode);
+    if (on)
+        mode |= ENABLE_ECHO_INPUT;
+    else
+        mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);
+    return SetConsoleMode(in, mode) != 0;
+}
+
+void widenConsoleBuffer() {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info)) return;
+    COORD largest = GetLargestConsoleWindowSize(out);
+    COORD size = info.dwSize;
+    if (size.X < 100) size.X = largest.X < 100 ? largest.X : 100;
+    if (size.Y < 200) size.Y = largest.Y < 200 ? largest.Y : 200;
+    SetConsoleScreenBufferSize(out, size);
+}
+
+std::string lastErrorText() { return errorText(GetLastError()); }
+
+std::string currentDirectory() {
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) fail();
+    std::wstring dir(n, L'\0');
+    DWORD got = GetCurrentDirectoryW(n, dir.data());
+    if (got == 0 || got >= n) fail();
+    dir.resize(got);
+    return narrow(dir);
+}
+
+char pathSeparator() { return '\\'; }
+
+std::string absolutePath(const std::string& path, AbsoluteRule rule) {
+    std::wstring p = widen(path);
+    auto driveRoot = [](const std::wstring& s) {
+        return s.size() >= 3 && std::iswalpha(s[0]) && s[1] == L':' && isSeparator(s[2]);
+    };
+    if (driveRoot(p)) return path;
+    if (rule == AbsoluteRule::output && p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]))
+        return path;  // a network name
+    std::string dir = currentDirectory();
+    if (!p.empty() && isSeparator(p[0])) return dir.substr(0, 2) + path;
+    if (rule == AbsoluteRule::output && !dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
+        return dir + path;
+    return dir + "\\" + path;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    if (!identity(a, ia) || !identity(b, ib)) return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+std::string readWholeFile(const std::string& path) {
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail();
+    DWORD high = 0;
+    DWORD low = GetFileSize(h, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        DWORD err = GetLastError();
+        CloseHandle(h);
+        throw SystemError(errorText(err));
+    }
+    if (high != 0) {
+        CloseHandle(h);
+        throw SystemError("The file is too large.");
+    }
+    std::string data(low, '\0');
+    DWORD got = 0;
+    BOOL ok = low == 0 || ReadFile(h, data.data(), low, &got, nullptr);
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    if (!ok) throw SystemError(errorText(err));
+    data.resize(got);
+    return data;
+}
+
+std::vector<DirEntry> listDirectory(const std::string& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(widen(path + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) fail();
+    std::vector<DirEntry> entries;
+    do {
+        std::string name = narrow(found.cFileName);
+        if (name == "." || name == "..") continue;
+        entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return entries;
+}
+
+MappedFile::MappedFile(const std::string& path) {
+    auto* handles = new MapHandles;
+    auto cleanup = [&](DWORD err) {
+        if (handles->mapping != nullptr) CloseHandle(handles->mapping);
+        if (handles->file != INVALID_HANDLE_VALUE) CloseHandle(handles->file);
+        delete handles;
+        throw SystemError(errorText(err));
+    };
+    handles->file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handles->file == INVALID_HANDLE_VALUE) cleanup(GetLastError());
+    DWORD high = 0;
+    DWORD low = GetFileSize(handles->file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) cleanup(GetLastError());
+    handles->mapping = CreateFileMappingW(handles->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (handles->mapping == nullptr) cleanup(GetLastError());
+    void* view = MapViewOfFileEx(handles->mapping, FILE_MAP_READ, 0, 0, 0, nullptr);
+    if (view == nullptr) cleanup(GetLastError());
+    data_ = static_cast<const unsigned char*>(view);
+    size_ = (static_cast<std::size_t>(high) << 32) | low;
+    handle_ = handles;
+}
+
+MappedFile::~MappedFile() { close(); }
+
+void MappedFile::close() {
+    if (data_ != nullptr) UnmapViewOfFile(data_);
+    if (handle_ != nullptr) {
+        auto* handles = static_cast<MapHandles*>(handle_);
+        if (handles->mapping != nullptr) CloseHandle(handles->mapping);
+        if (handles->file != INVALID_HANDLE_VALUE) CloseHandle(handles->file);
+        delete handles;
+    }
+    data_ = nullptr;
+    size_ = 0;
+    handle_ = nullptr;
+}
+
+}  // namespace platform

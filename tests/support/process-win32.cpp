@@ -1,0 +1,89 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "process.h"
+
+namespace {
+
+std::wstring widen(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+// A path from the build (POSIX form under wine) as Windows sees it.
+std::string windowsPath(std::string p) {
+    if (!p.empty() && p[0] == '/') p = "Z:" + p;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    return p;
+}
+
+// Quotes one argument by the rules CommandLineToArgvW undoes.
+std::wstring quote(const std::wstring& a) {
+    if (!a.empty() && a.find_first_of(L" \t\"") == std::wstring::npos) return a;
+    std::wstring q = L"\"";
+    std::size_t slashes = 0;
+    for (wchar_t c : a) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        q.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+        slashes = 0;
+        q += c;
+    }
+    q.append(slashes * 2, L'\\');
+    q += L'"';
+    return q;
+}
+
+HANDLE openInherited(const std::string& path, bool write) {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE h = CreateFileW(widen(windowsPath(path)).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, write ? CREATE_ALWAYS : OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open " + path);
+    return h;
+}
+
+}  // namespace
+
+RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
+                     const std::string& stdinText, const std::string& workDir) {
+    TempDir io;
+    std::string in = io.write("stdin", stdinText);
+    std::string out = io.file("stdout"), err = io.file("stderr");
+
+    std::wstring cmd = quote(widen(windowsPath(exe)));
+    for (const auto& a : args) cmd += L" " + quote(widen(a));
+
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = openInherited(in, false);
+    si.hStdOutput = openInherited(out, true);
+    si.hStdError = openInherited(err, true);
+    PROCESS_INFORMATION pi{};
+    std::wstring dir = widen(windowsPath(workDir));
+    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             workDir.empty() ? nullptr : dir.c_str(), &si, &pi);
+    CloseHandle(si.hStdInput);
+    CloseHandle(si.hStdOutput);
+    CloseHandle(si.hStdError);
+    if (!ok) throw std::runtime_error("cannot start " + exe);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    RunResult r;
+    r.exitCode = static_cast<int>(code);
+    r.out = readFileBytes(out);
+    r.err = readFileBytes(err);
+    return r;
+}

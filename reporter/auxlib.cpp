@@ -1,0 +1,179 @@
+#include "auxlib.h"
+
+#include <cstdlib>
+
+#include "console.h"
+#include "platform.h"
+
+namespace {
+
+std::string baseName(const char* path) {
+    std::string_view p(path);
+    auto cut = p.find_last_of("/\\");
+    return std::string(cut == std::string_view::npos ? p : p.substr(cut + 1));
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Byte length of the first n code points of s (all of s when it is shorter).
+std::size_t prefixBytes(std::string_view s, std::size_t n) {
+    std::size_t i = 0;
+    while (i < s.size() && n > 0) {
+        ++i;
+        while (i < s.size() && isContinuation(static_cast<unsigned char>(s[i]))) ++i;
+        --n;
+    }
+    return i;
+}
+
+struct Spec {
+    bool left = false;
+    bool zero = false;
+    std::size_t width = 0;
+    bool hasPrecision = false;
+    std::size_t precision = 0;
+    char conv = 's';
+};
+
+void pad(std::string& out, std::string_view body, const Spec& spec, char fill = ' ') {
+    std::size_t len = utf8Length(body);
+    std::size_t fillCount = spec.width > len ? spec.width - len : 0;
+    if (spec.left) {
+        out += body;
+        out.append(fillCount, ' ');
+    } else {
+        out.append(fillCount, fill);
+        out += body;
+    }
+}
+
+void formatInteger(std::string& out, std::int64_t value, const Spec& spec) {
+    std::string digits;
+    bool negative = false;
+    if (spec.conv == 'x' || spec.conv == 'X') {
+        // Negative values print as their 32-bit pattern, as a C caller would see it.
+        auto u = static_cast<std::uint64_t>(value);
+        if (value < 0 && value >= INT32_MIN) u &= 0xFFFFFFFFu;
+        const char* hex = spec.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+        do {
+            digits.insert(digits.begin(), hex[u % 16]);
+            u /= 16;
+        } while (u != 0);
+    } else {
+        negative = value < 0;
+        std::uint64_t u = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        digits = std::to_string(u);
+    }
+    if (spec.hasPrecision && digits.size() < spec.precision)
+        digits.insert(0, spec.precision - digits.size(), '0');
+    if (spec.zero && !spec.left && !spec.hasPrecision) {
+        std::size_t room = spec.width > (negative ? 1u : 0u) ? spec.width - (negative ? 1 : 0) : 0;
+        if (digits.size() < room) digits.insert(0, room - digits.size(), '0');
+    }
+    if (negative) digits.insert(0, 1, '-');
+    pad(out, digits, spec);
+}
+
+void formatOne(std::string& out, const FmtArg& arg, const Spec& spec) {
+    if (arg.isInt()) {
+        formatInteger(out, arg.integer(), spec);
+        return;
+    }
+    std::string_view text = arg.text();
+    if (spec.hasPrecision) text = text.substr(0, prefixBytes(text, spec.precision));
+    pad(out, text, spec);
+}
+
+void appendPlain(std::string& out, const FmtArg& arg) {
+    if (arg.isInt())
+        out += std::to_string(arg.integer());
+    else
+        out += arg.text();
+}
+
+}  // namespace
+
+Exception::Exception(const std::string& message, std::source_location where)
+    : std::runtime_error(message), file_(baseName(where.file_name())), line_(static_cast<int>(where.line())) {}
+
+std::size_t utf8Length(std::string_view s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if (!isContinuation(c)) ++n;
+    return n;
+}
+
+std::string formatArgs(std::string_view fmt, std::span<const FmtArg> args) {
+    std::string out;
+    std::size_t next = 0;
+    std::size_t i = 0;
+    while (i < fmt.size()) {
+        char c = fmt[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t start = i++;
+        if (i < fmt.size() && fmt[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        Spec spec;
+        for (; i < fmt.size(); ++i) {
+            if (fmt[i] == '-')
+                spec.left = true;
+            else if (fmt[i] == '0')
+                spec.zero = true;
+            else if (fmt[i] != '+' && fmt[i] != ' ' && fmt[i] != '#')
+                break;
+        }
+        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec.width = spec.width * 10 + std::size_t(fmt[i++] - '0');
+        if (i < fmt.size() && fmt[i] == '.') {
+            ++i;
+            spec.hasPrecision = true;
+            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
+                spec.precision = spec.precision * 10 + std::size_t(fmt[i++] - '0');
+        }
+        const std::string_view known = "sdiuxX";
+        if (i >= fmt.size() || known.find(fmt[i]) == std::string_view::npos || next >= args.size()) {
+            // Not a conversion we take, or nothing left to take: keep it as written.
+            std::size_t end = i < fmt.size() ? i + 1 : i;
+            out += fmt.substr(start, end - start);
+            i = end;
+            continue;
+        }
+        spec.conv = fmt[i++];
+        formatOne(out, args[next++], spec);
+    }
+    for (; next < args.size(); ++next) appendPlain(out, args[next]);
+    return out;
+}
+
+std::uint32_t codePage = platform::consoleOutputCodePage();
+
+void initCodePage() { codePage = platform::consoleOutputCodePage(); }
+
+std::string fromCodePage(std::string_view bytes, std::uint32_t cp) {
+    auto end = bytes.find('\0');
+    if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+    bool ascii = true;
+    for (unsigned char c : bytes)
+        if (c >= 0x80) ascii = false;
+    if (ascii) return std::string(bytes);
+    try {
+        return platform::codePageToUtf8(bytes, cp);
+    } catch (const platform::SystemError& e) {
+        throw Exception(std::string("Couldn't convert string: ") + e.what());
+    }
+}
+
+void warningText(std::string_view source, int line, const std::string& text) {
+    conErr.writeLineFmt("Warning: %s", format("(%s:%d) ", source, line) + text);
+}
+
+void errorText(int exitCode, const std::string& text) {
+    conErr.writeLineFmt("Error: %s", text);
+    std::exit(exitCode);
+}

@@ -1,0 +1,162 @@
+#include "console.h"
+
+#include "platform.h"
+
+namespace {
+
+bool allAscii(std::string_view s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+ConsoleInput conIn(stdin);
+ConsoleOutput conOut(stdout);
+ConsoleOutput conErr(stderr);
+
+ConsoleOutput::ConsoleOutput(std::FILE* stream) : stream_(stream) { convert_ = isConsole(); }
+
+bool ConsoleOutput::isConsole() const {
+    if (mode_ == 1) return true;
+    if (mode_ == -1) return false;
+    return platform::isTerminal(stream_);
+}
+
+void ConsoleOutput::setMode(std::int8_t mode) {
+    mode_ = mode;
+    convert_ = isConsole();
+}
+
+void ConsoleOutput::flush() {
+    writeOut();
+    std::fflush(stream_);
+}
+
+void ConsoleOutput::write(std::string_view text) { put(std::string(text)); }
+
+void ConsoleOutput::writeLine(std::string_view text) { put(std::string(text) + "\n"); }
+
+void ConsoleOutput::put(std::string text) {
+    // Text left by a failed conversion or a broken tail is dropped, so that
+    // one bad message cannot hold back every later one.
+    buf_ = std::move(text);
+    written_ = 0;
+    flush();
+}
+
+void ConsoleOutput::writeOut() {
+    // Only whole UTF-8 sequences go out; an incomplete or malformed tail waits.
+    std::size_t end = buf_.size();
+    std::size_t trail = 0;
+    std::size_t pos = buf_.size();
+    bool found = false;
+    while (pos > written_) {
+        unsigned char c = static_cast<unsigned char>(buf_[pos - 1]);
+        if ((c & 0xC0) != 0x80) {
+            found = true;
+            break;
+        }
+        ++trail;
+        --pos;
+    }
+    if (!found) return;
+    std::size_t lead = pos - 1;
+    unsigned char c = static_cast<unsigned char>(buf_[lead]);
+    if (c < 0x80) {
+        end = lead + 1;
+    } else {
+        int ones = 0;
+        while (ones < 8 && (c & (0x80 >> ones))) ++ones;
+        end = (static_cast<std::size_t>(ones) == trail + 1) ? buf_.size() : lead;
+    }
+
+    std::string_view chunk(buf_.data() + written_, end - written_);
+    std::string out;
+    if (convert_) {
+        std::string_view text = chunk.substr(0, chunk.find('\0'));
+        if (allAscii(text)) {
+            out = std::string(text);
+        } else {
+            try {
+                out = platform::utf8ToCodePage(text, platform::consoleOutputCodePage());
+            } catch (const platform::SystemError& e) {
+                throw Exception(std::string("Couldn't convert string: ") + e.what());
+            }
+            out = out.substr(0, out.find('\0'));
+        }
+    } else {
+        out = std::string(chunk);
+    }
+    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream_);
+    written_ = end;
+    if (written_ == buf_.size()) {
+        buf_.clear();
+        written_ = 0;
+    }
+}
+
+ConsoleInput::ConsoleInput(std::FILE* stream) : stream_(stream) { convert_ = isConsole(); }
+
+bool ConsoleInput::isConsole() const {
+    if (mode_ == 1) return true;
+    if (mode_ == -1) return false;
+    return platform::isTerminal(stream_);
+}
+
+void ConsoleInput::setMode(std::int8_t mode) {
+    mode_ = mode;
+    convert_ = isConsole();
+}
+
+bool ConsoleInput::echo(bool on) { return platform::setConsoleEcho(on); }
+
+void ConsoleInput::convertLine() {
+    if (!convert_) return;
+    std::string_view text(line_);
+    text = text.substr(0, text.find('\0'));
+    if (allAscii(text)) {
+        line_ = std::string(text);
+        return;
+    }
+    try {
+        line_ = platform::codePageToUtf8(text, platform::consoleInputCodePage());
+    } catch (const platform::SystemError& e) {
+        throw Exception(std::string("Couldn't convert string: ") + e.what());
+    }
+}
+
+bool ConsoleInput::readLine() {
+    if (!line_.empty()) return false;
+    if (eof_) return true;
+    for (;;) {
+        unsigned char byte = 0;
+        std::size_t got = std::fread(&byte, 1, 1, stream_);
+        if (std::ferror(stream_))
+            throw Exception("Read from console failed: " + platform::lastErrorText());
+        if (got == 0) {
+            eof_ = true;
+            if (line_.empty()) return true;
+            convertLine();
+            return false;
+        }
+        if (byte == '\n') {
+            if (lastWasCR_) {
+                lastWasCR_ = false;
+                continue;
+            }
+            line_ += '\n';
+            convertLine();
+            return false;
+        }
+        if (byte == '\r') {
+            line_ += '\n';
+            lastWasCR_ = true;
+            convertLine();
+            return false;
+        }
+        lastWasCR_ = false;
+        line_ += static_cast<char>(byte);
+    }
+}

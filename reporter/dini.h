@@ -1,0 +1,71 @@
+// INI text as a tree of sections.
+#pragma once
+
+#include <list>
+#include <map>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "auxlib.h"
+
+class IniException : public Exception {
+public:
+    explicit IniException(const std::string& message,
+                          std::source_location where = std::source_location::current())
+        : Exception(message, where) {}
+    const char* kind() const override { return "IniException"; }
+};
+
+// One section and everything below it. Children live in a std::list, so a
+// child keeps its address while the tree grows; copying or moving a section
+// re-points its children at the new place. A copied or moved section keeps
+// the parent of the object it lands in (none for a freshly constructed one).
+struct IniSection {
+    std::string name = "root";
+    IniSection* parent = nullptr;
+    std::list<IniSection> sections;
+    std::map<std::string, std::string> keys;
+
+    IniSection() = default;
+    explicit IniSection(std::string sectionName, IniSection* parentSection = nullptr)
+        : name(std::move(sectionName)), parent(parentSection) {}
+    IniSection(const IniSection& other);
+    IniSection(IniSection&& other) noexcept;
+    IniSection& operator=(const IniSection& other);
+    IniSection& operator=(IniSection&& other) noexcept;
+    ~IniSection() = default;
+
+    // A new tree from UTF-8 text; references are expanded when expand is set.
+    static IniSection parseString(std::string_view text, bool expand);
+    // Adds the lines of a file to this tree.
+    void parseFile(const std::string& path, bool expand);
+
+    // Throws IniException when the key is missing.
+    const std::string& getKey(const std::string& key) const;
+    bool hasSection(std::string_view sectionName) const;
+    // First direct child of that name; throws IniException when there is none.
+    IniSection& getSection(std::string_view sectionName);
+    const IniSection& getSection(std::string_view sectionName) const;
+    // Follows the dot-separated names from here; an empty path is this section.
+    IniSection& getSectionByPath(std::string_view path);
+    const IniSection& getSectionByPath(std::string_view path) const;
+    IniSection& topParent();
+    const IniSection& topParent() const;
+    // Replaces every %name% in the values of this section and all below it.
+    void expandReferences();
+    // Appends a child that points back at this section.
+    IniSection& addSection(std::string sectionName);
+
+    static std::vector<std::string> splitLimit(std::string_view text, char delimiter, int limit);
+
+private:
+    void adoptChildren();
+    // Applies one line to the tree rooted here; current is the running position.
+    void parseLine(std::string_view line, std::size_t index, IniSection*& current);
+    std::string expandValue(const std::string& value);
+};
+
+// The INI white-space set removed from both ends of UTF-8 text.
+std::string_view stripIni(std::string_view text);

@@ -1,0 +1,188 @@
+#include "gemplus.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+#include <vector>
+
+#include "console.h"
+#include "platform.h"
+#include "rpylib.h"
+#include "unicase.h"
+
+IniSection carset;
+
+const std::array<std::string_view, 5> carsetDirs{
+    "cst",
+    ".",
+    "/GPL/Mods/GEM+",
+    "C:/Sierra/gpl/Mods/GEM+",
+    "C:/Program Files (x86)/GPL/Mods/GEM+",
+};
+
+std::optional<Exception> loadIni(IniSection& tree, const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    try {
+        // A carset is always ANSI text; a NUL byte ends it.
+        IniSection parsed = IniSection::parseString(fromCodePage(platform::readWholeFile(path), 0), false);
+        tree = std::move(parsed);
+    } catch (const std::exception& e) {
+        return Exception(path + ": " + e.what());
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The absolute paths of the ".cst" files directly in dir, in byte order.
+std::vector<std::string> carsetFilesIn(std::string dir) {
+    std::replace(dir.begin(), dir.end(), '/', platform::pathSeparator());
+    const platform::Attributes dirAttr = platform::attributes(dir);
+    if (!dirAttr.ok || !dirAttr.directory) return {};
+
+    std::vector<platform::DirEntry> entries;
+    try {
+        entries = platform::listDirectory(dir);
+    } catch (const platform::SystemError& e) {
+        throw Exception(dir + ": " + e.what());
+    }
+
+    std::vector<std::string> files;
+    for (const auto& entry : entries) {
+        const std::string path = dir + platform::pathSeparator() + entry.name;
+        if (!path.ends_with(".cst")) continue;
+        // An entry that has gone since the listing is passed over like any
+        // file that cannot be loaded.
+        const platform::Attributes attr = platform::attributes(path);
+        if (!attr.ok || attr.directory) continue;
+        files.push_back(platform::absolutePath(path, platform::AbsoluteRule::search));
+    }
+    // std::string compares bytes as unsigned values.
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+std::string lookupFailure(std::string_view section, std::string_view key, const IniSection& tree) {
+    // The tree does not know its file; its carset name is the best hint.
+    std::string source = "(unnamed carset)";
+    if (tree.hasSection("Carset")) {
+        const auto& keys = tree.getSection("Carset").keys;
+        if (auto it = keys.find("Name"); it != keys.end()) source = "'" + it->second + "'";
+    }
+    return format("CST error: can't find key '%s' in section '%s' reading file %s", key, section, source);
+}
+
+const std::string* findValue(std::string_view section, std::string_view key, const IniSection& tree) {
+    if (!tree.hasSection(section)) return nullptr;
+    const auto& keys = tree.getSection(section).keys;
+    const auto it = keys.find(std::string(key));
+    return it == keys.end() ? nullptr : &it->second;
+}
+
+// An optional sign and decimal digits, nothing else, within 16 bits.
+std::optional<std::int16_t> parseShort(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        i = 1;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int32_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > 32768) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 32767) return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+std::int32_t makeNumber(CarMake make) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(make));
+}
+
+std::string carText(CarMake make, const char* key) {
+    assert(carsetLoaded(carset) && carset.name == "root");
+    const std::string* value = findValue("Car" + std::to_string(makeNumber(make)), key, carset);
+    return value ? *value : std::string();
+}
+
+std::string chooseName(CarMake make, std::string (*fromCarset)(CarMake),
+                       const std::array<std::string_view, 7>& builtIn, const char* unknown) {
+    if (carsetLoaded(carset)) {
+        std::string name = fromCarset(make);
+        if (!name.empty()) return name;
+    }
+    const auto index = static_cast<std::uint32_t>(make);
+    if (index < builtIn.size()) return std::string(builtIn[index]);
+    return unknown + std::to_string(index & 0xFF);
+}
+
+}  // namespace
+
+void findCarset(const std::string& carsetDir) {
+    std::vector<std::string> files;
+    for (std::string_view dir : carsetDirs) {
+        const auto found = carsetFilesIn(std::string(dir));
+        files.insert(files.end(), found.begin(), found.end());
+    }
+
+    std::vector<std::pair<std::string, IniSection>> candidates;
+    for (const auto& file : files) {
+        IniSection tree;
+        if (loadIni(tree, file) || !carsetLoaded(tree)) continue;
+        const std::string* dir = findValue("Carset", "CarDir", tree);
+        if (!dir || !equalsIgnoreCase(*dir, carsetDir)) continue;
+        candidates.emplace_back(file, std::move(tree));
+    }
+
+    // Among several matches, a carset that lists engines is a variant and
+    // yields to one that does not.
+    if (candidates.size() > 1) {
+        std::erase_if(candidates, [](const auto& c) { return hasKey("Carset", "Engines", c.second); });
+    }
+    if (candidates.empty()) return;
+
+    carset = std::move(candidates.front().second);
+    conErr.writeLineFmt("Using carset file %s", candidates.front().first);
+}
+
+bool hasKey(std::string_view section, std::string_view key, const IniSection& tree) {
+    return carsetLoaded(tree) && findValue(section, key, tree) != nullptr;
+}
+
+std::string cstString(std::string_view section, std::string_view key, const IniSection& tree) {
+    assert(carsetLoaded(tree));
+    const std::string* value = findValue(section, key, tree);
+    if (!value) throw Exception(lookupFailure(section, key, tree));
+    return *value;
+}
+
+std::int16_t cstShort(std::string_view section, std::string_view key, const IniSection& tree) {
+    const std::string text = cstString(section, key, tree);
+    const auto value = parseShort(text);
+    if (!value) throw Exception(format("Can't convert '%s' to a 16-bit integer", text));
+    return *value;
+}
+
+std::int16_t carsetYear() {
+    std::int16_t year = 1967;
+    if (carsetLoaded(carset)) {
+        try {
+            year = cstShort("Carset", "Year", carset);
+        } catch (const Exception&) {
+        }
+    }
+    return year;
+}
+
+std::string cstTeam(CarMake make) { return carText(make, "Team"); }
+std::string cstChassis(CarMake make) { return carText(make, "Name"); }
+std::string cstEngine(CarMake make) { return carText(make, "Engine"); }
+
+std::string teamName(CarMake make) { return chooseName(make, cstTeam, teamNames, "unkTeam"); }
+std::string chassisName(CarMake make) { return chooseName(make, cstChassis, chassisNames, "unkMake"); }
+std::string engineName(CarMake make) { return chooseName(make, cstEngine, engineNames, "unkEngine"); }

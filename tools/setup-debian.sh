@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need (run as root).
+# With "--run-only", only what building and running lapsift natively needs.
+set -euo pipefail
+
+native=(cmake g++ make libgtest-dev libgmock-dev googletest python3)
+windows=(g++-mingw-w64-x86-64-posix wine xvfb xauth xdotool imagemagick)
+
+want=("${native[@]}")
+[ "${1:-}" = "--run-only" ] || want+=("${windows[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
