@@ -3,3 +3,4 @@
 std::map<Flag, bool> flags;
 std::map<std::string, std::vector<std::string>> options;
 std::string cstFile;
+const char* const lapsiftVersion = "v0.6.4";

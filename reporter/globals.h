@@ -21,3 +21,6 @@ inline bool flagOn(Flag f) {
 }
 
 inline bool hasOption(const std::string& key) { return options.count(key) != 0; }
+
+// The program's version, shown by "--version" and in the semikv report.
+extern const char* const lapsiftVersion;

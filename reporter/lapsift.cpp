@@ -3,12 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <memory>
+
 #include "auxlib.h"
+#include "chunkfile.h"
 #include "console.h"
+#include "data.h"
 #include "globals.h"
 #include "platform.h"
+#include "report.h"
+#include "rpylib.h"
 
-const char* const lapsiftVersion = "v0.6.4";
 
 namespace {
 
@@ -161,21 +166,62 @@ int runLapsift(const std::vector<std::string>& args) {
 
     std::string outFile = scan.outFile.value_or("");
     if (hasOption("osame") && outFile.empty()) outFile = sameNameOutput(replayFile);
+    // Overwriting the replay with its own report would lose the replay.
+    if (!outFile.empty() && platform::sameFile(outFile, replayFile))
+        error(1, "output file %s is the replay file itself", outFile);
     if (!outFile.empty() && platform::attributes(outFile).ok && !hasOption("force") &&
         !confirmOverwrite(outFile))
         return 4;
 
-    // The report itself is made from here on.
+    return makeReport(replayFile, outFile);
+}
+
+int makeReport(const std::string& replayFile, const std::string& outFile) {
+    // Declared first so that it goes last: the data views its mapping.
+    std::unique_ptr<RpyFile> replay;
+    try {
+        replay = std::make_unique<RpyFile>(replayFile);
+    } catch (const FileAttributeException& e) {
+        error(-1, " accessing file ", e.what());
+    }
+    replay->readFileChunk();
+    std::unique_ptr<Data> data = createData(replay->game());
+    if (!data) throw Exception("No reader for the replay's game " + toString(replay->game()));
+    data->load(*replay);
+
+    std::unique_ptr<Report> report;
+    auto formats = options.find("format");
+    if (formats == options.end()) {
+        report = std::make_unique<Report>(*data, Report::text);
+    } else {
+        for (const auto& f : formats->second)
+            report = std::make_unique<Report>(*data, f == "semikv" ? Report::semikv : Report::text);
+    }
+    writeOutput(report->toString(), outFile);
     return 0;
+}
+
+void reportFailure(const std::string& kind, const std::string& where, const std::string& message) {
+    std::string text = "\n" + kind + where + ": " + message + "\n";
+    if (platform::isTerminal(stderr)) {
+        try {
+            text = platform::utf8ToCodePage(text, codePage);
+        } catch (const platform::SystemError&) {
+            // Shown as UTF-8 then: a garbled line beats no line.
+        }
+    }
+    conErr.flush();
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 int main(int argc, char** argv) {
     try {
         return runLapsift(platform::arguments(argc, argv));
     } catch (const Exception& e) {
-        std::fprintf(stderr, "\n%s@%s(%d): %s\n", e.kind(), e.file().c_str(), e.line(), e.what());
+        reportFailure(e.kind(), format("@%s(%d)", e.file(), e.line()), e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "\n%s\n", e.what());
+        reportFailure("std::exception", "", e.what());
     }
     return 1;
 }

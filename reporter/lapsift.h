@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-extern const char* const lapsiftVersion;
 
 // What one pass over the arguments found. A name that is nullopt after the
 // scan was left pending by a trailing "--cst" or "-o" and counts as empty.
@@ -28,6 +27,12 @@ std::string sameNameOutput(const std::string& replayFile);
 
 void printUsage(const std::string& argv0);
 void printVersion(const std::string& argv0);
+
+// Opens the replay, makes the report and writes it to outFile (the console
+// when empty); returns the exit code.
+int makeReport(const std::string& replayFile, const std::string& outFile);
+// Writes the report of a failure that nothing caught on standard error.
+void reportFailure(const std::string& kind, const std::string& where, const std::string& message);
 
 // The whole run; returns the exit code (some outcomes end the process).
 int runLapsift(const std::vector<std::string>& args);

@@ -5,9 +5,11 @@ set -euo pipefail
 
 native=(cmake g++ make libgtest-dev libgmock-dev googletest python3)
 windows=(g++-mingw-w64-x86-64-posix wine xvfb xauth xdotool imagemagick)
+# The replay fuzz target (tests/fuzz) needs clang with libFuzzer.
+fuzz=(clang-16 libclang-rt-16-dev)
 
 want=("${native[@]}")
-[ "${1:-}" = "--run-only" ] || want+=("${windows[@]}")
+[ "${1:-}" = "--run-only" ] || want+=("${windows[@]}" "${fuzz[@]}")
 
 missing=()
 for p in "${want[@]}"; do

@@ -11,6 +11,9 @@ for preset in debug asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+# The replay reader under libFuzzer, on a corpus of built replays.
+bash tests/fuzz/run.sh 60
+
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 

@@ -61,6 +61,9 @@ std::string absolutePath(const std::string& path, AbsoluteRule rule);
 // True when both names reach one existing file (same file identity).
 bool sameFile(const std::string& a, const std::string& b);
 
+// fopen with a UTF-8 name. Throws SystemError.
+std::FILE* openFile(const std::string& path, const char* mode);
+
 // The whole file as bytes. Throws SystemError.
 std::string readWholeFile(const std::string& path);
 

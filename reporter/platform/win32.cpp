@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <io.h>
 
+#include <cstring>
 #include <cwctype>
 
 #include "platform.h"
@@ -176,6 +177,12 @@ bool sameFile(const std::string& a, const std::string& b) {
     if (!identity(a, ia) || !identity(b, ib)) return false;
     return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
            ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    std::FILE* f = _wfopen(widen(path).c_str(), widen(mode).c_str());
+    if (f == nullptr) throw SystemError(std::strerror(errno));
+    return f;
 }
 
 std::string readWholeFile(const std::string& path) {

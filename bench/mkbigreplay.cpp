@@ -1,0 +1,55 @@
+// Writes a large replay for timing lapsift: cars, sessions of many laps and a
+// big replay tape that lapsift must never read.
+//   mkbigreplay <out.rpy> [cars] [laps per session] [tape MiB]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "rpybuilder.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mkbigreplay <out.rpy> [cars] [laps] [tape MiB]\n");
+        return 2;
+    }
+    const int cars = argc > 2 ? std::atoi(argv[2]) : 40;
+    const int laps = argc > 3 ? std::atoi(argv[3]) : 300;
+    const long tapeMiB = argc > 4 ? std::atol(argv[4]) : 64;
+
+    rpyb::ReplayDesc d;
+    d.header.firstSession = 0;
+    d.header.lastSession = 2;
+    d.weekend.entries = {rpyb::SessionEntryDesc::practiceOf(3600.0f),
+                         rpyb::SessionEntryDesc::practiceOf(3600.0f),
+                         rpyb::SessionEntryDesc::raceOf(static_cast<std::int16_t>(laps))};
+    for (int c = 0; c < cars; ++c) {
+        rpyb::DriverDesc drv;
+        drv.firstName = "Driver";
+        drv.lastName = "Number" + std::to_string(c);
+        drv.driverId = static_cast<std::uint32_t>(c);
+        drv.carId = static_cast<std::uint32_t>(c);
+        drv.number = static_cast<std::uint32_t>(c + 1);
+        drv.make = c % 7;
+        drv.nationIndex = static_cast<std::uint32_t>(c % 29);
+        d.drivers.push_back(drv);
+    }
+    for (int s = 0; s < 3; ++s) {
+        rpyb::SessionDesc session;
+        for (int c = 0; c < cars; ++c) {
+            rpyb::CarDesc car;
+            car.carId = static_cast<std::uint32_t>(c);
+            // Lap times of about 50 s, so 300 laps stay below the 24-bit clock.
+            std::uint32_t clock = 1000u + static_cast<std::uint32_t>(c) * 300u;
+            for (int l = 0; l <= laps; ++l) {
+                std::uint32_t flags = (l % 17 == 5) ? rpyb::offTrack : (l % 23 == 7) ? rpyb::invalid : 0;
+                car.laps.push_back(rpyb::lapWord(clock & 0xFFFFFF, flags));
+                clock += 50000u + static_cast<std::uint32_t>((c * 37 + l * 101) % 3000);
+            }
+            session.cars.push_back(car);
+        }
+        d.sessions.push_back(session);
+    }
+    d.tapeBytes = static_cast<std::size_t>(tapeMiB) * 1024 * 1024;
+    rpyb::writeFile(argv[1], rpyb::buildReplay(d));
+    return 0;
+}

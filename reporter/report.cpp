@@ -1,0 +1,51 @@
+#include "report.h"
+
+#include <memory>
+
+#include "console.h"
+#include "data.h"
+#include "platform.h"
+#include "repsemikv.h"
+#include "reptxt.h"
+
+std::string Report::toString() {
+    switch (format_) {
+        case text: return txtReport(data_);
+        case semikv: return semikvReport(data_);
+        default:
+            conErr.writeLine("Output format not supported");
+            return {};
+    }
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void writeOutput(const std::string& text, const std::string& outFile) {
+    if (outFile.empty()) {
+        conOut.write(text);
+        return;
+    }
+    conErr.writeLineFmt("Writing output to file %s",
+                        platform::absolutePath(outFile, platform::AbsoluteRule::output));
+    std::unique_ptr<std::FILE, FileCloser> file;
+    try {
+        file.reset(platform::openFile(outFile, "wb"));
+    } catch (const platform::SystemError& e) {
+        throw Exception("Cannot open output file " + outFile + ": " + e.what());
+    }
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok) throw Exception("Cannot write output file " + outFile);
+}

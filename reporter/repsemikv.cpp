@@ -1,0 +1,176 @@
+#include "repsemikv.h"
+
+#include <vector>
+
+#include "gemplus.h"
+#include "globals.h"
+#include "reptxt.h"
+#include "timing.h"
+
+
+namespace {
+
+thread_local std::string buffer;
+
+// GREEK QUESTION MARK: looks like ";" but closes no field.
+constexpr std::string_view escapedSemicolon = "\xCD\xBE";
+
+void plain(std::string_view text) { buffer += text; }
+
+std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
+
+}  // namespace
+
+std::string kvFormat(std::string_view tmpl, std::span<const FmtArg> values) {
+    // The escaped texts must stay put while the arguments view them.
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    std::vector<FmtArg> args;
+    args.reserve(values.size());
+    for (const FmtArg& v : values) {
+        if (v.isInt()) {
+            args.push_back(v);
+            continue;
+        }
+        std::string& text = texts.emplace_back();
+        for (char c : v.text()) {
+            if (c == ';')
+                text += escapedSemicolon;
+            else
+                text += c;
+        }
+        args.emplace_back(std::string_view(text));
+    }
+    return formatArgs(tmpl, args);
+}
+
+void kvAppend(std::string_view tmpl, std::span<const FmtArg> values) {
+    buffer += kvFormat(tmpl, values);
+}
+
+const std::string& semikvReport(const Data& data) {
+    static const std::string none;
+    if (data.events.empty()) return none;
+
+    buffer.clear();
+    buffer.reserve(0x4000);
+    buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
+                     lapsiftVersion);
+    if (carsetLoaded(carset)) semikvCarsetInfo(data.asGPL());
+    if (flagOn(Flag::REPLAY_INFO)) {
+        plain("table_start;table=Replay Info;\n");
+        kv("saver=%s %s;\n", data.saver1, data.saver2);
+        plain("table_end;\n\n");
+    }
+    semikvEvent(data);
+    plain("semikv_end;\n");
+    return buffer;
+}
+
+void semikvCarsetInfo(const DataGPL& data) {
+    const CarsetInfo& info = data.cstInfo;
+    plain("table_start;table=Carset Info;\n");
+    kv("name=%s;cardir=%s;physics=%s;shortid=%s;", info.name, info.carDir, info.physics,
+       info.shortId);
+    kv("year=%s;\n", info.year);
+    plain("table_end;\n\n");
+}
+
+void semikvEvent(const Data& data) {
+    if (data.events.empty()) return;
+    const Event& event = data.events.front();
+
+    if (flagOn(Flag::EVENT_INFO)) {
+        plain("table_start;table=Event Info;\n");
+        kv("track=%s;", event.track);
+        kv("carset=%s;\n", event.carsetDir);
+        plain("table_end;\n\n");
+    }
+    if (flagOn(Flag::ENTRY_LIST)) semikvEntryList(event);
+
+    for (const Session& session : event.sessions) {
+        if (flagOn(Flag::PRACTICE_RESULTS) && session.type == SessT::PRACTICE)
+            semikvBestLaps(event, session, "Practice Results");
+        if (flagOn(Flag::RACE_RESULTS) && session.type == SessT::RACE) {
+            semikvRaceResults(event, session);
+            semikvBestLaps(event, session, "Race Fastest Laps");
+        }
+    }
+
+    if (flagOn(Flag::LAPTIMES)) semikvLaptimes(event);
+}
+
+void semikvEntryList(const Event& event) {
+    plain("table_start;table=Entry List;\n");
+    for (const Entry& entry : entriesByNumber(event.entries)) {
+        kv("startnum=%s;team=%s;chassis=%s;engine=%s;year=%s;", entry.number, entry.team,
+           entry.chassis, entry.engine, entry.year);
+        int k = 0;
+        for (const Driver& d : entry.drivers.list) {
+            ++k;
+            kv("driver%d_name=%s;driver%d_nat=%s;driver%d_remark=%s;\n", k, driverName(d), k,
+               d.nation, k, d.remark);
+        }
+    }
+    plain("table_end;\n\n");
+}
+
+void semikvBestLaps(const Event& event, const Session& session, std::string_view title) {
+    if (!session.timing) return;
+    const std::vector<BestLapResult> rows = session.timing->bestLaps();
+    if (rows.empty()) return;
+
+    plain("table_start;table=");
+    plain(title);
+    plain(";\n");
+    int pos = 0;
+    for (const BestLapResult& row : rows) {
+        const Entry entry = event.entries.getEntry(row.carId);
+        kv("pos=%d;startnum=%s;drivername=%s;laptime=%s;gap=%s;lap=%s;clock=%s;"
+           "lapsvalid=%s;lapstotal=%s;remark=%s;\n",
+           ++pos, entry.number, driverName(entry.drivers.getDriver(row.driverId)),
+           formatTime(row.lapTime), formatTime(row.gap), row.lap, formatTime(row.clock),
+           row.validLaps, row.totalLaps, row.remark);
+    }
+    plain("table_end;\n\n");
+}
+
+void semikvRaceResults(const Event& event, const Session& session) {
+    if (!session.timing) return;
+    const std::vector<RaceResult> rows = session.timing->raceClassification();
+    if (rows.empty()) return;
+
+    plain("table_start;table=Race Results;\n");
+    int pos = 0;
+    for (const RaceResult& row : rows) {
+        const Entry entry = event.entries.getEntry(row.carId);
+        kv("pos=%d;startnum=%s;drivername=%s;laps=%s;clock=%s;gap=%s;diff=%s;remark=%s;\n",
+           ++pos, entry.number, driverName(entry.drivers.getDriver(row.driverId)), row.laps,
+           formatTime(row.time), formatTime(row.gap), formatTime(row.diff), row.remark);
+    }
+    plain("table_end;\n\n");
+}
+
+void semikvLaptimes(const Event& event) {
+    int sessionNumber = 0;
+    for (const Session& session : event.sessions) {
+        ++sessionNumber;
+        if (!session.timing) continue;
+        const std::string type = toString(session.type);
+        for (const TimingEntry& car : session.timing->timingEntries) {
+            const std::int16_t number = event.entries.getEntry(car.carId).number;
+            plain("table_start;table_type=laptimes;");
+            kv("table=Session %s (%s) Car %d laptimes;", sessionNumber, type, number);
+            kv("session=%d;startnum=%d;\n", sessionNumber, number);
+            std::uint32_t previous = 0;
+            int k = 0;
+            for (const TimedLap& lap : car.laps) {
+                kv("lap=%d;laptime=%s;clock=%s;remark=%s;", k++, formatTime(lap.clock - previous),
+                   formatTime(lap.clock), stateWords(lap.state));
+                plain("\n");
+                previous = lap.clock;
+            }
+            plain("table_end;\n\n");
+        }
+    }
+}

@@ -1,0 +1,23 @@
+// The plain-text report: aligned columns for a fixed-width font.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data.h"
+
+// The whole report of the data object's first event, or an empty text when it
+// has none. The text lives in a buffer of this module until the next call.
+const std::string& txtReport(const Data& data);
+
+// The parts of the report; each appends to the report buffer.
+void txtCarsetInfo(const DataGPL& data);
+void txtEvent(const Data& data);
+void txtEntryList(const Event& event);
+void txtBestLaps(const Event& event, const Session& session, std::string_view title);
+void txtRaceResults(const Event& event, const Session& session);
+
+// The entries ordered by start number (signed), ties in list order. Both
+// report formats list the entries in this order; the event's list is untouched.
+std::vector<Entry> entriesByNumber(const Entries& entries);

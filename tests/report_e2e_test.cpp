@@ -1,0 +1,165 @@
+// Runs the built lapsift on built replays and checks the files it writes,
+// what it says and how it ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cstbuilder.h"
+#include "process.h"
+#include "rpybuilder.h"
+
+namespace {
+
+std::string lf(std::string s) {
+    for (auto p = s.find("\r\n"); p != std::string::npos; p = s.find("\r\n", p)) s.erase(p, 1);
+    return s;
+}
+
+RunResult lapsift(const std::vector<std::string>& args, const std::string& dir = {},
+                  const std::string& input = {}) {
+    return runProgram(LAPSIFT_EXE, args, input, dir);
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+class ReportRun : public testing::Test {
+protected:
+    void SetUp() override {
+        replayBytes = rpyb::buildReplay(rpyb::smallReplay());
+        replay = dir.write("race.rpy", replayBytes);
+    }
+    TempDir dir;
+    std::string replayBytes;
+    std::string replay;
+};
+
+}  // namespace
+
+TEST_F(ReportRun, ConsoleReportInBothFormats) {
+    RunResult txt = lapsift({"race.rpy"}, dir.path());
+    EXPECT_EQ(txt.exitCode, 0) << txt.err;
+    EXPECT_EQ(txt.err, "");
+    EXPECT_TRUE(contains(txt.out, "Race Results")) << txt.out;
+
+    RunResult kv = lapsift({"--format=txt", "--format=semikv", "race.rpy"}, dir.path());
+    EXPECT_EQ(kv.exitCode, 0) << kv.err;
+    EXPECT_EQ(lf(kv.out).rfind("semikv_start;semikv_version=1;lapsift_version=v0.6.4;", 0), 0u) << kv.out;
+
+    RunResult last = lapsift({"--format=semikv", "race.rpy", "--format=txt"}, dir.path());
+    EXPECT_EQ(last.out, txt.out);
+}
+
+TEST_F(ReportRun, FileOutputIsUtf8WithCrLf) {
+    RunResult console = lapsift({"race.rpy"}, dir.path());
+    for (const std::string& name : {std::string("out.txt"), dir.file("abs.txt")}) {
+        RunResult r = lapsift({"-o", name, "race.rpy"}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        std::string written = readFileBytes(name == "out.txt" ? dir.file(name) : name);
+        EXPECT_EQ(lf(written), lf(console.out));
+        EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF");
+        // Every line feed of the file comes with its carriage return.
+        for (std::size_t p = written.find('\n'); p != std::string::npos; p = written.find('\n', p + 1))
+            ASSERT_TRUE(p > 0 && written[p - 1] == '\r') << "bare LF at " << p;
+        std::string said = lf(r.err);
+        EXPECT_EQ(said.rfind("Writing output to file ", 0), 0u) << said;
+        EXPECT_TRUE(contains(said, name == "out.txt" ? "out.txt" : "abs.txt")) << said;
+    }
+}
+
+TEST_F(ReportRun, SameNameOutputAndOverwrite) {
+    RunResult first = lapsift({"-osame", "race.rpy"}, dir.path());
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    std::string report = readFileBytes(dir.file("race.txt"));
+    EXPECT_FALSE(report.empty());
+
+    RunResult declined = lapsift({"-osame", "--format=semikv", "race.rpy"}, dir.path(), "n\n");
+    EXPECT_EQ(declined.exitCode, 4);
+    EXPECT_EQ(readFileBytes(dir.file("race.txt")), report);
+
+    RunResult agreed = lapsift({"-osame", "--format=semikv", "race.rpy"}, dir.path(), "Y\n");
+    EXPECT_EQ(agreed.exitCode, 0) << agreed.err;
+    EXPECT_TRUE(contains(readFileBytes(dir.file("race.txt")), "semikv_start;"));
+}
+
+TEST_F(ReportRun, NeverOverwritesTheReplay) {
+    std::string asTxt = dir.write("x.txt", replayBytes);
+    const std::vector<std::vector<std::string>> runs = {
+        {"-o", "race.rpy", "race.rpy", "--force"},
+        {"-o", "./race.rpy", "race.rpy"},
+        {"-osame", "--force", "x.txt"},
+    };
+    for (const auto& args : runs) {
+        RunResult r = lapsift(args, dir.path(), "y\n");
+        EXPECT_EQ(r.exitCode, 1) << testing::PrintToString(args);
+        EXPECT_EQ(lf(r.err).rfind("Error: ", 0), 0u) << r.err;
+        EXPECT_FALSE(contains(r.err, "Overwrite"));
+    }
+    EXPECT_EQ(readFileBytes(replay), replayBytes);
+    EXPECT_EQ(readFileBytes(asTxt), replayBytes);
+}
+
+TEST_F(ReportRun, CarsetNamedAndSearched) {
+    cstb::CarsetDesc carset = cstb::carset1967();
+    carset.cars[4].team = "Scuderia Fèrrari";
+    dir.write("good.cst", cstb::buildCarset(carset));
+    RunResult named = lapsift({"--cst", "good.cst", "race.rpy"}, dir.path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(contains(named.out, "Scuderia Fèrrari")) << named.out;
+
+    // A carset in ./cst is found by its car directory.
+    TempDir other;
+    other.write("race.rpy", replayBytes);
+    std::filesystem::create_directory(other.file("cst"));
+    other.write("cst/mine.cst", cstb::buildCarset(carset));
+    RunResult found = lapsift({"--cst-auto", "race.rpy"}, other.path());
+    EXPECT_EQ(found.exitCode, 0) << found.err;
+    EXPECT_TRUE(contains(found.err, "Using carset file ")) << found.err;
+    EXPECT_TRUE(contains(found.err, "mine.cst")) << found.err;
+    EXPECT_TRUE(contains(found.out, "Scuderia Fèrrari"));
+
+    dir.write("bad.cst", "[Carset\r\nName=x\r\n");
+    RunResult bad = lapsift({"--cst", "bad.cst", "race.rpy"}, dir.path());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(lf(bad.err).rfind("Error: bad.cst", 0), 0u) << bad.err;
+    EXPECT_TRUE(contains(bad.err, "Syntax error at line 0")) << bad.err;
+    EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(ReportRun, RefusedReplaysEndWithOne) {
+    rpyb::ReplayDesc other = rpyb::smallReplay();
+    other.version = 0x00000105;  // another game's version word
+    dir.write("other.rpy", rpyb::buildReplay(other));
+    dir.write("cut.rpy", replayBytes.substr(0, replayBytes.size() / 2));
+    dir.write("empty.rpy", "");
+    std::filesystem::create_directory(dir.file("sub"));
+    for (const std::string name : {"other.rpy", "cut.rpy", "empty.rpy"}) {
+        RunResult r = lapsift({"-o", "out.txt", name}, dir.path());
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("Writing output"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt"))) << name;
+        // One report of the failure, on a line of its own.
+        EXPECT_EQ(lf(r.err).substr(0, 1), "\n") << r.err;
+    }
+}
+
+TEST_F(ReportRun, OutputIntoADirectoryFails) {
+    std::filesystem::create_directory(dir.file("sub"));
+    RunResult r = lapsift({"-o", "sub", "--force", "race.rpy"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(lf(r.err).rfind("Writing output to file ", 0), 0u) << r.err;
+}
+
+TEST_F(ReportRun, FlagsSwitchSectionsOff) {
+    RunResult full = lapsift({"race.rpy"}, dir.path());
+    RunResult bare = lapsift({"--no-header", "race.rpy"}, dir.path());
+    RunResult laps = lapsift({"--laps", "race.rpy"}, dir.path());
+    EXPECT_TRUE(contains(full.out, "Replay Info"));
+    EXPECT_TRUE(contains(full.out, "Event Info"));
+    EXPECT_FALSE(contains(bare.out, "Replay Info"));
+    EXPECT_FALSE(contains(bare.out, "Event Info"));
+    EXPECT_TRUE(contains(bare.out, "Entry List"));
+    EXPECT_FALSE(contains(full.out, "Laptimes"));
+    EXPECT_TRUE(contains(laps.out, "Laptimes"));
+}
