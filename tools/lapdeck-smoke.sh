@@ -9,7 +9,8 @@
 # Usage: tools/lapdeck-smoke.sh BIN_DIR REPLAY [SHOT_DIR]
 #   BIN_DIR   folder with lapdeck.exe and lapsift.exe (build/windows/bin)
 #   REPLAY    the replay file to choose
-#   SHOT_DIR  where to leave lapdeck-main.png and lapdeck-output.png
+#   SHOT_DIR  where to leave lapdeck-main.png and lapdeck-output.png (the
+#             pictures in docs/ come from here)
 # Environment:
 #   WINEPREFIX   wine prefix to use (default: BIN_DIR/../wineprefix); it is
 #                made when missing
@@ -117,7 +118,6 @@ read -r mw mh < <(window_size "$main")
 # Without a window manager the X window is the client area. The bottom rows
 # are, from the status bar up: "output to file"/"Run" (48), CST (20), RPY (20).
 rpy_x=24 rpy_y=$((mh - 99)) run_x=145 run_y=$((mh - 45))
-shot "$main" lapdeck-main.png
 
 choose_in_dialog() {  # $1: a path to type, or empty to cancel
     click "$main" $rpy_x $rpy_y
@@ -141,6 +141,8 @@ shot "$out" lapdeck-output.png
 echo "smoke: report window shown"
 xdotool key alt+F4
 wait_gone "lapsift output"
+sleep 0.3
+shot "$main" lapdeck-main.png  # with the replay chosen and the run's status
 
 # 2. No replay: lapsift fails and its message comes in a box.
 choose_in_dialog ""
