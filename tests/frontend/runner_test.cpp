@@ -134,3 +134,40 @@ TEST(ReadFromPipe, ReadsToTheEndInSmallPieces) {
     CloseHandle(rd);
     EXPECT_EQ(ReadFromPipe(INVALID_HANDLE_VALUE), "");
 }
+
+// The argument list as the real lapsift reads it, from a folder with blanks.
+TEST_F(Runner, RealLapsiftReadsTheArgumentList) {
+    std::string lapsift = deck::joinPath(folder, "lapsift.exe");
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    std::string dir = deck::joinPath(ui::toUtf8(temp), "lap deck replays " + std::to_string(GetCurrentProcessId()));
+    ASSERT_TRUE(CreateDirectoryW(ui::toWide(dir).c_str(), nullptr));
+    std::string replay = deck::joinPath(dir, "sample race.rpy");
+    ASSERT_TRUE(CopyFileW(ui::toWide(LAPSIFT_SAMPLE_RPY).c_str(), ui::toWide(replay).c_str(), FALSE));
+
+    deck::Choices none;
+    auto failed = run(lapsift, deck::buildArguments(none), folder);
+    EXPECT_EQ(failed.end, deck::RunEnd::exited);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.output.find("Error: "), std::string::npos) << failed.output;
+
+    deck::Choices text;
+    deck::chooseReplay(text, replay);
+    auto report = run(lapsift, deck::buildArguments(text), folder);
+    EXPECT_EQ(report.end, deck::RunEnd::exited);
+    EXPECT_EQ(report.exitCode, 0) << report.output;
+    EXPECT_NE(report.output.find("Replay Info"), std::string::npos);
+
+    deck::Choices toFile = text;
+    toFile.formatText = false;
+    toFile.formatSemikv = true;
+    toFile.toFile = true;
+    auto written = run(lapsift, deck::buildArguments(toFile), folder);
+    EXPECT_EQ(written.exitCode, 0) << written.output;
+    std::string outFile = deck::joinPath(dir, "sample race.txt");
+    EXPECT_NE(GetFileAttributesW(ui::toWide(outFile).c_str()), INVALID_FILE_ATTRIBUTES);
+
+    DeleteFileW(ui::toWide(outFile).c_str());
+    DeleteFileW(ui::toWide(replay).c_str());
+    RemoveDirectoryW(ui::toWide(dir).c_str());
+}
