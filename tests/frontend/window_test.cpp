@@ -1,0 +1,117 @@
+// The windows themselves, built but never shown. Wine needs a display for
+// them; without one these tests are skipped.
+#include "app.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool canMakeWindows() {
+    static const bool can = [] {
+        HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+        if (probe) DestroyWindow(probe);
+        return probe != nullptr;
+    }();
+    return can;
+}
+
+#define REQUIRE_WINDOWS() \
+    if (!canMakeWindows()) GTEST_SKIP() << "no display for windows"
+
+void userClick(ui::Control& control) { SendMessageW(control.handle(), BM_CLICK, 0, 0); }
+
+RECT boundsIn(const ui::Control& control, const ui::Control& parent) {
+    RECT r;
+    GetWindowRect(control.handle(), &r);
+    MapWindowPoints(HWND_DESKTOP, parent.handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+TEST(MainWindow, DefaultsAndClickWiring) {
+    REQUIRE_WINDOWS();
+    selectedRPY.clear();
+    selectedCST.clear();
+    MainForm form;
+    EXPECT_EQ(deck::buildArguments(form.choices()),
+              (std::vector<std::string>{"--no-std-conv", "--format=txt", "--cst-auto"}));
+
+    // A carset chosen from the dialog, then the user ticks "auto CST" again.
+    auto c = form.choices();
+    deck::chooseReplay(c, "C:\\GPL Replays\\monza 67.rpy");
+    deck::chooseCarset(c, "C:\\Carsets\\gem plus.cst");
+    form.applyChoices(c);
+    EXPECT_EQ(form.lblCST.text(), "gem plus.cst");
+    EXPECT_FALSE(form.cboxCstAuto.checked());
+    EXPECT_EQ(selectedCST, "C:\\Carsets\\gem plus.cst");  // setting the box raised no click
+    userClick(form.cboxCstAuto);
+    EXPECT_TRUE(form.cboxCstAuto.checked());
+    EXPECT_EQ(selectedCST, "");
+    EXPECT_EQ(form.lblCST.text(), "");
+
+    userClick(form.rbFSemikv);
+    userClick(form.cboxToFile);
+    EXPECT_FALSE(form.rbFTxt.checked());
+    EXPECT_EQ(deck::buildArguments(form.choices()),
+              (std::vector<std::string>{"--no-std-conv", "C:\\GPL Replays\\monza 67.rpy", "--format=semikv",
+                                        "--cst-auto", "-osame", "--force"}));
+    selectedRPY.clear();
+}
+
+TEST(MainWindow, DockedRowsKeepTheirHeightsWhenResized) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    for (int height : {210, 400}) {
+        SCOPED_TRACE(height);
+        form.setClientSize(290, height);
+        RECT client;
+        GetClientRect(form.handle(), &client);
+        RECT top = boundsIn(form.panelTop, form), main = boundsIn(form.panelMain, form),
+             b3 = boundsIn(form.panelBottom3, form), b2 = boundsIn(form.panelBottom2, form),
+             b1 = boundsIn(form.panelBottom1, form), bar = boundsIn(form.sbar, form);
+        EXPECT_EQ(top.top, 0);
+        EXPECT_EQ(top.bottom, 20);
+        EXPECT_EQ(main.top, 20);
+        EXPECT_EQ(main.bottom, b3.top);
+        EXPECT_EQ(b3.bottom - b3.top, 20);
+        EXPECT_EQ(b3.bottom, b2.top);
+        EXPECT_EQ(b2.bottom - b2.top, 20);
+        EXPECT_EQ(b2.bottom, b1.top);
+        EXPECT_EQ(b1.bottom - b1.top, 48);
+        EXPECT_EQ(b1.bottom, bar.top);
+        EXPECT_EQ(bar.bottom, client.bottom);
+        EXPECT_EQ(main.right - main.left, client.right);
+    }
+}
+
+TEST(OutputWindow, TakesTextBeyondTheLengthLimitAndKeepsItReadOnly) {
+    REQUIRE_WINDOWS();
+    auto form = std::make_shared<TextForm>();
+    std::string text;
+    while (text.size() < 200000) text += "Pos  No  Driver               Time      \r\n";
+    form->setText(text);
+    EXPECT_EQ(GetWindowTextLengthW(form->textBox.handle()), static_cast<int>(text.size()));
+    EXPECT_EQ(SendMessageW(form->textBox.handle(), EM_GETLIMITTEXT, 0, 0), 65535);
+    LONG_PTR style = GetWindowLongPtrW(form->textBox.handle(), GWL_STYLE);
+    EXPECT_TRUE(style & ES_READONLY);
+    EXPECT_TRUE(style & ES_MULTILINE);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    EXPECT_FALSE(style & WS_HSCROLL);
+    EXPECT_TRUE(style & ES_AUTOHSCROLL);  // no word wrap
+
+    RECT client;
+    GetClientRect(form->handle(), &client);
+    auto want = deck::outputClientSize(GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
+                                       GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(client.right, want.width);
+    // The system keeps a window within its largest tracking size.
+    RECT frame{0, 0, want.width, want.height};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(form->handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(form->handle(), GWL_EXSTYLE)));
+    if (frame.bottom - frame.top <= GetSystemMetrics(SM_CYMAXTRACK)) {
+        EXPECT_EQ(client.bottom, want.height);
+    }
+    DestroyWindow(form->handle());
+}
