@@ -20,8 +20,15 @@ cmake --build --preset windows -j "$jobs"
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all LANG=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
-# Start wine's services before ctest: without them every test waits on them.
-wineserver -p </dev/null >/dev/null 2>&1
-wine wineboot -i </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-ctest --preset windows -j "$jobs"
+# The window tests need a display: run the Windows suite on a virtual one.
+# wine's services start first, inside it; without them every test waits on them.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine wineboot -i </dev/null >/dev/null 2>&1
+  ctest --preset windows -j "$1"; rc=$?
+  wineserver -k >/dev/null 2>&1
+  exit $rc' ctest "$jobs"
+
+# lapdeck for real: pick the sample, run lapsift, see its report window.
+bash tools/lapdeck-smoke.sh build/windows/bin examples/sample.rpy
