@@ -2,6 +2,7 @@
 
 #include "auxlib.h"
 #include "console.h"
+#include "testutil.h"
 
 namespace {
 
@@ -68,11 +69,10 @@ TEST(FromCodePage, UnknownCodePageFails) {
 }
 
 TEST(Messages, WarningCarriesSourceAndLine) {
-    testing::internal::CaptureStderr();
-    warning("rpylib", 109, "No session data found");
-    warning("data", 7, "%s and %s", "100%", "x");
-    std::string err = testing::internal::GetCapturedStderr();
-    for (auto p = err.find('\r'); p != std::string::npos; p = err.find('\r')) err.erase(p, 1);
+    std::string err = stderrOf([] {
+        warning("rpylib", 109, "No session data found");
+        warning("data", 7, "%s and %s", "100%", "x");
+    });
     EXPECT_EQ(err,
               "Warning: (rpylib:109) No session data found\n"
               "Warning: (data:7) 100% and x\n");

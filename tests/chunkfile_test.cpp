@@ -6,25 +6,13 @@
 #include <vector>
 
 #include "process.h"
+#include "testutil.h"
 #include "rpybuilder.h"
 
 using rpyb::chunk;
 using rpyb::chunkSized;
 
 namespace {
-
-std::vector<unsigned char> toBytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-// Runs f and returns the message of the Exception it throws ("" when none).
-template <class F>
-std::string failure(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // A top chunk around data.
 std::string top(const std::string& data) { return chunk("YLPR", data, 0x2402); }

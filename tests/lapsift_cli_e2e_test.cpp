@@ -2,13 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "process.h"
+#include "testutil.h"
 
 namespace {
-
-std::string lf(std::string s) {
-    for (auto p = s.find("\r\n"); p != std::string::npos; p = s.find("\r\n", p)) s.erase(p, 1);
-    return s;
-}
 
 RunResult lapsift(const std::vector<std::string>& args, const std::string& input = {},
                   const std::string& dir = {}) {

@@ -14,38 +14,12 @@
 #include "process.h"
 #include "rpybuilder.h"
 #include "sample1967.h"
+#include "testutil.h"
 
 using rpyb::SessionEntryDesc;
 using testing::HasSubstr;
 
 namespace {
-
-std::vector<unsigned char> toBytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-template <class F>
-std::string failure(F f) {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
-// Standard error of f, without the CRs of text mode.
-template <class F>
-std::string stderrOf(F f) {
-    testing::internal::CaptureStderr();
-    try {
-        f();
-    } catch (...) {
-        testing::internal::GetCapturedStderr();
-        throw;
-    }
-    std::string err = testing::internal::GetCapturedStderr();
-    std::erase(err, '\r');
-    return err;
-}
 
 // The text with the line numbers of "(rpylib:<line>)" replaced by "N".
 std::string withoutLines(std::string s) {
