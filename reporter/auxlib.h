@@ -70,6 +70,11 @@ void appendFormat(std::string& out, std::string_view fmt, const A&... args) {
     formatArgsTo(out, fmt, list);
 }
 
+// Fast paths for the lap tables, which print the same simple fields many
+// thousand times: the same text as "%<width>d" and "%<width>s" give.
+void appendInt(std::string& out, std::int64_t value, std::size_t width = 0);
+void appendRight(std::string& out, std::string_view text, std::size_t width);
+
 // Number of code points in UTF-8 text (a stray byte counts as one).
 std::size_t utf8Length(std::string_view s);
 

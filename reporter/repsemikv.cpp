@@ -182,9 +182,17 @@ void semikvLaptimes(const Event& event) {
             std::uint32_t previous = 0;
             int k = 0;
             for (const TimedLap& lap : car.laps) {
-                kv("lap=%d;laptime=%s;clock=%s;remark=%s;", k++, formatTime(lap.clock - previous),
-                   formatTime(lap.clock), stateWords(lap.state));
-                plain("\n");
+                // Written field by field: this runs for every lap. Times and
+                // state words never hold a ";", so nothing needs escaping.
+                buffer += "lap=";
+                appendInt(buffer, k++);
+                buffer += ";laptime=";
+                buffer += formatTime(lap.clock - previous);
+                buffer += ";clock=";
+                buffer += formatTime(lap.clock);
+                buffer += ";remark=";
+                buffer += stateWords(lap.state);
+                buffer += ";\n";
                 previous = lap.clock;
             }
             plain("table_end;\n\n");

@@ -254,8 +254,13 @@ std::string Timing::lapTimesText(std::uint32_t carId) const {
     std::string text = format("Car number %d laptimes\n", number);
     std::uint32_t previous = 0;
     for (std::size_t i = 0; i < laps.size(); ++i) {
-        appendFormat(text, "%3d: %9s  %s\n", i, formatTime(laps[i].clock - previous),
-                     stateWords(laps[i].state));
+        // "%3d: %9s  %s\n", written field by field: this runs for every lap.
+        appendInt(text, static_cast<std::int64_t>(i), 3);
+        text += ": ";
+        appendRight(text, formatTime(laps[i].clock - previous), 9);
+        text += "  ";
+        text += stateWords(laps[i].state);
+        text += '\n';
         previous = laps[i].clock;
     }
     text += "\n";
