@@ -26,7 +26,7 @@ std::size_t prefixBytes(std::string_view s, std::size_t n) {
     return i;
 }
 
-struct Spec {
+struct Field {
     bool left = false;
     bool zero = false;
     std::size_t width = 0;
@@ -35,25 +35,25 @@ struct Spec {
     char conv = 's';
 };
 
-void pad(std::string& out, std::string_view body, std::size_t length, const Spec& spec) {
-    std::size_t fillCount = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) out.append(fillCount, ' ');
+void pad(std::string& out, std::string_view body, std::size_t length, const Field& field) {
+    std::size_t fillCount = field.width > length ? field.width - length : 0;
+    if (!field.left) out.append(fillCount, ' ');
     out += body;
-    if (spec.left) out.append(fillCount, ' ');
+    if (field.left) out.append(fillCount, ' ');
 }
 
-void formatInteger(std::string& out, std::int64_t value, const Spec& spec) {
+void formatInteger(std::string& out, std::int64_t value, const Field& field) {
     // Digits are built from the right end of a fixed buffer: this runs for
     // every number of a lap table, so it avoids allocations.
     char buf[96];
     char* end = buf + sizeof buf;
     char* p = end;
     bool negative = false;
-    if (spec.conv == 'x' || spec.conv == 'X') {
+    if (field.conv == 'x' || field.conv == 'X') {
         // Negative values print as their 32-bit pattern, as a C caller would see it.
         auto u = static_cast<std::uint64_t>(value);
         if (value < 0 && value >= INT32_MIN) u &= 0xFFFFFFFFu;
-        const char* hex = spec.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
+        const char* hex = field.conv == 'x' ? "0123456789abcdef" : "0123456789ABCDEF";
         do {
             *--p = hex[u % 16];
             u /= 16;
@@ -68,28 +68,28 @@ void formatInteger(std::string& out, std::int64_t value, const Spec& spec) {
     }
     std::size_t zeros = 0;
     std::size_t digits = static_cast<std::size_t>(end - p);
-    if (spec.hasPrecision && digits < spec.precision) zeros = spec.precision - digits;
-    if (spec.zero && !spec.left && !spec.hasPrecision) {
-        std::size_t room = spec.width > (negative ? 1u : 0u) ? spec.width - (negative ? 1 : 0) : 0;
+    if (field.hasPrecision && digits < field.precision) zeros = field.precision - digits;
+    if (field.zero && !field.left && !field.hasPrecision) {
+        std::size_t room = field.width > (negative ? 1u : 0u) ? field.width - (negative ? 1 : 0) : 0;
         if (digits < room) zeros = room - digits;
     }
     std::size_t length = digits + zeros + (negative ? 1 : 0);
-    std::size_t fillCount = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) out.append(fillCount, ' ');
+    std::size_t fillCount = field.width > length ? field.width - length : 0;
+    if (!field.left) out.append(fillCount, ' ');
     if (negative) out += '-';
     out.append(zeros, '0');
     out.append(p, digits);
-    if (spec.left) out.append(fillCount, ' ');
+    if (field.left) out.append(fillCount, ' ');
 }
 
-void formatOne(std::string& out, const FmtArg& arg, const Spec& spec) {
+void formatOne(std::string& out, const FmtArg& arg, const Field& field) {
     if (arg.isInt()) {
-        formatInteger(out, arg.integer(), spec);
+        formatInteger(out, arg.integer(), field);
         return;
     }
     std::string_view text = arg.text();
-    if (spec.hasPrecision) text = text.substr(0, prefixBytes(text, spec.precision));
-    pad(out, text, spec.width == 0 ? 0 : utf8Length(text), spec);
+    if (field.hasPrecision) text = text.substr(0, prefixBytes(text, field.precision));
+    pad(out, text, field.width == 0 ? 0 : utf8Length(text), field);
 }
 
 void appendPlain(std::string& out, const FmtArg& arg) {
@@ -112,10 +112,10 @@ std::size_t utf8Length(std::string_view s) {
 }
 
 void appendInt(std::string& out, std::int64_t value, std::size_t width) {
-    Spec spec;
-    spec.conv = 'd';
-    spec.width = width;
-    formatInteger(out, value, spec);
+    Field field;
+    field.conv = 'd';
+    field.width = width;
+    formatInteger(out, value, field);
 }
 
 void appendRight(std::string& out, std::string_view text, std::size_t width) {
@@ -148,21 +148,21 @@ void formatArgsTo(std::string& out, std::string_view fmt, std::span<const FmtArg
             ++i;
             continue;
         }
-        Spec spec;
+        Field field;
         for (; i < fmt.size(); ++i) {
             if (fmt[i] == '-')
-                spec.left = true;
+                field.left = true;
             else if (fmt[i] == '0')
-                spec.zero = true;
+                field.zero = true;
             else if (fmt[i] != '+' && fmt[i] != ' ' && fmt[i] != '#')
                 break;
         }
-        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') spec.width = spec.width * 10 + std::size_t(fmt[i++] - '0');
+        while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') field.width = field.width * 10 + std::size_t(fmt[i++] - '0');
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;
-            spec.hasPrecision = true;
+            field.hasPrecision = true;
             while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
-                spec.precision = spec.precision * 10 + std::size_t(fmt[i++] - '0');
+                field.precision = field.precision * 10 + std::size_t(fmt[i++] - '0');
         }
         const std::string_view known = "sdiuxX";
         if (i >= fmt.size() || known.find(fmt[i]) == std::string_view::npos || next >= args.size()) {
@@ -172,8 +172,8 @@ void formatArgsTo(std::string& out, std::string_view fmt, std::span<const FmtArg
             i = end;
             continue;
         }
-        spec.conv = fmt[i++];
-        formatOne(out, args[next++], spec);
+        field.conv = fmt[i++];
+        formatOne(out, args[next++], field);
     }
     for (; next < args.size(); ++next) appendPlain(out, args[next]);
 }
