@@ -70,6 +70,18 @@ ChunkLbl::ChunkLbl(std::string_view label4, std::uint32_t version) : version(ver
     std::memcpy(label.data(), label4.data(), label.size());
 }
 
+std::string ChunkLbl::shown() const {
+    std::string s;
+    for (char ch : label) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F)
+            s += ch;
+        else
+            s += format("\\x%02X", c);
+    }
+    return s;
+}
+
 ChunkLbl ChunkLbl::fromBytes(std::span<const unsigned char, 8> bytes) {
     ChunkLbl l;
     std::memcpy(l.label.data(), bytes.data(), 4);
@@ -147,9 +159,9 @@ ChunkLbl ChunkFile::readLabel(std::uint64_t offset) const {
 ChunkLbl ChunkFile::checkLabel(const ChunkLbl& wanted, std::uint64_t offset) const {
     const ChunkLbl found = readLabel(offset);
     if (!found.sameLabel(wanted))
-        throw Exception(format("Bad chunk label (%s != %s)", found.text(), wanted.text()));
+        throw Exception(format("Bad chunk label (%s != %s)", found.shown(), wanted.shown()));
     if (wanted.version != 0 && found.version != wanted.version)
-        throw Exception(format("Bad chunk %s version (%d != %d)", found.text(), found.version,
+        throw Exception(format("Bad chunk %s version (%d != %d)", found.shown(), found.version,
                                wanted.version));
     return found;
 }
@@ -162,7 +174,7 @@ Chunk ChunkFile::open(const std::string& fileName) {
 Chunk ChunkFile::readFileChunk() {
     if (!firstLabel_) throw Exception("Unknown file format reading file " + fileName_);
     if (!firstLabel_->sameLabel(fileLabel))
-        throw Exception(format("Unknown file header '%s' reading file %s", firstLabel_->text(),
+        throw Exception(format("Unknown file header '%s' reading file %s", firstLabel_->shown(),
                                fileName_));
     const Chunk top = chunkAt(0);
     if (top.totalLength() != fileLength())
@@ -216,7 +228,7 @@ Chunk subChunk(Chunk parent, const ChunkLbl& wanted, std::uint64_t rel) {
     auto tooLong = [&] {
         return Exception(
             format("Error reading file %s: chunk label '%s' (%s) data size exceeded at offset %d",
-                   file.fileName(), parent.lbl.text(), wanted.text(), offset));
+                   file.fileName(), parent.lbl.shown(), wanted.shown(), offset));
     };
     if (rel > parent.dataSize() || parentEnd - offset < Chunk::headerSize) throw tooLong();
     Chunk child = file.chunkAt(offset);
@@ -224,7 +236,7 @@ Chunk subChunk(Chunk parent, const ChunkLbl& wanted, std::uint64_t rel) {
     if (!child.lbl.sameLabel(wanted))
         throw Exception(format(
             "Error reading file %s: chunk label '%s' does not match requested label '%s'",
-            file.fileName(), child.lbl.text(), wanted.text()));
+            file.fileName(), child.lbl.shown(), wanted.shown()));
     return child;
 }
 
@@ -247,7 +259,7 @@ std::uint64_t readRecord(Chunk parent, const ChunkLbl& label, ByteView& dest,
     if (rec.dataSize() != recordSize)
         throw Exception(
             format("Chunk %s size and destination type size are not equal (%d != %d)",
-                   rec.lbl.text(), rec.dataSize(), recordSize));
+                   rec.lbl.shown(), rec.dataSize(), recordSize));
     dest = rec.data();
     return rec.totalLength();
 }

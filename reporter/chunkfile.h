@@ -68,6 +68,9 @@ struct ChunkLbl {
     static ChunkLbl fromBytes(std::span<const unsigned char, 8> bytes);
 
     std::string_view text() const { return {label.data(), label.size()}; }
+    // The label for a message: printable ASCII as it stands, any other byte
+    // as \xHH: a zero byte would cut the message short.
+    std::string shown() const;
     bool sameLabel(const ChunkLbl& other) const { return label == other.label; }
 };
 

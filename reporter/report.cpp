@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console.h"
@@ -45,7 +47,9 @@ void writeOutput(const std::string& text, const std::string& outFile) {
         if (c == '\n') bytes += '\r';
         bytes += c;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) throw Exception("Cannot write output file " + outFile);
+    // A full disk is the usual reason: name it.
+    int err = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) err = errno;
+    if (std::fclose(file.release()) != 0 && err == 0) err = errno;
+    if (err != 0) throw Exception("Cannot write output file " + outFile + ": " + std::strerror(err));
 }

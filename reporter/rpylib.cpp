@@ -52,7 +52,7 @@ void requireItemSize(const RpyFile& file, const Chunk& item, std::uint64_t neede
     if (item.dataSize() < needed)
         throw Exception(format(
             "Error reading file %s: chunk label '%s' at offset %d is too short (%d < %d)",
-            file.fileName(), item.lbl.text(), item.offset, item.dataSize(), needed));
+            file.fileName(), item.lbl.shown(), item.offset, item.dataSize(), needed));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // what it says and how it ends.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "cstbuilder.h"
@@ -145,6 +147,14 @@ TEST_F(ReportRun, OutputIntoADirectoryFails) {
     RunResult r = lapsift({"-o", "sub", "--force", "race.rpy"}, dir.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(lf(r.err).rfind("Writing output to file ", 0), 0u) << r.err;
+}
+
+TEST_F(ReportRun, FullDiskNamesTheReason) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    RunResult r = lapsift({"-o", "/dev/full", "--force", "race.rpy"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(contains(r.err, std::string("Cannot write output file /dev/full: ") + std::strerror(ENOSPC)))
+        << r.err;
 }
 
 TEST_F(ReportRun, FlagsSwitchSectionsOff) {
