@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "big_pattern.h"
+
 namespace {
 
 std::string utf8(const wchar_t* wide) {
@@ -35,19 +37,6 @@ void put(DWORD which, const std::string& bytes) {
 }
 
 }  // namespace
-
-// The pattern that "big" writes; the tests build the same.
-std::string bigPattern(std::size_t bytes) {
-    std::string s;
-    s.reserve(bytes + 16);
-    char line[16];
-    for (unsigned i = 0; s.size() < bytes; ++i) {
-        std::snprintf(line, sizeof line, "%07u\n", i);
-        s += line;
-    }
-    s.resize(bytes);
-    return s;
-}
 
 int main() {
     int argc = 0;

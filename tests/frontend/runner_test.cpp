@@ -5,19 +5,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "big_pattern.h"
 
-std::string bigPattern(std::size_t bytes) {
-    std::string s;
-    s.reserve(bytes + 16);
-    char line[16];
-    for (unsigned i = 0; s.size() < bytes; ++i) {
-        std::snprintf(line, sizeof line, "%07u\n", i);
-        s += line;
-    }
-    s.resize(bytes);
-    return s;
-}
+namespace {
 
 class Runner : public ::testing::Test {
 protected:
