@@ -10,6 +10,13 @@ bool allAscii(std::string_view s) {
     return true;
 }
 
+// Mode 1 always converts, -1 never, anything else only on a terminal.
+bool convertsIn(std::int8_t mode, std::FILE* stream) {
+    if (mode == 1) return true;
+    if (mode == -1) return false;
+    return platform::isTerminal(stream);
+}
+
 }  // namespace
 
 ConsoleInput conIn(stdin);
@@ -18,11 +25,7 @@ ConsoleOutput conErr(stderr);
 
 ConsoleOutput::ConsoleOutput(std::FILE* stream) : stream_(stream) { convert_ = isConsole(); }
 
-bool ConsoleOutput::isConsole() const {
-    if (mode_ == 1) return true;
-    if (mode_ == -1) return false;
-    return platform::isTerminal(stream_);
-}
+bool ConsoleOutput::isConsole() const { return convertsIn(mode_, stream_); }
 
 void ConsoleOutput::setMode(std::int8_t mode) {
     mode_ = mode;
@@ -100,11 +103,7 @@ void ConsoleOutput::writeOut() {
 
 ConsoleInput::ConsoleInput(std::FILE* stream) : stream_(stream) { convert_ = isConsole(); }
 
-bool ConsoleInput::isConsole() const {
-    if (mode_ == 1) return true;
-    if (mode_ == -1) return false;
-    return platform::isTerminal(stream_);
-}
+bool ConsoleInput::isConsole() const { return convertsIn(mode_, stream_); }
 
 void ConsoleInput::setMode(std::int8_t mode) {
     mode_ = mode;
