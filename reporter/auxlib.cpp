@@ -111,19 +111,6 @@ std::size_t utf8Length(std::string_view s) {
     return n;
 }
 
-void appendInt(std::string& out, std::int64_t value, std::size_t width) {
-    Field field;
-    field.conv = 'd';
-    field.width = width;
-    formatInteger(out, value, field);
-}
-
-void appendRight(std::string& out, std::string_view text, std::size_t width) {
-    std::size_t length = utf8Length(text);
-    if (width > length) out.append(width - length, ' ');
-    out += text;
-}
-
 std::string formatArgs(std::string_view fmt, std::span<const FmtArg> args) {
     std::string out;
     out.reserve(fmt.size() + 32);

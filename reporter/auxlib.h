@@ -70,10 +70,34 @@ void appendFormat(std::string& out, std::string_view fmt, const A&... args) {
     formatArgsTo(out, fmt, list);
 }
 
-// Fast paths for the lap tables, which print the same simple fields many
-// thousand times: the same text as "%<width>d" and "%<width>s" give.
-void appendInt(std::string& out, std::int64_t value, std::size_t width = 0);
-void appendRight(std::string& out, std::string_view text, std::size_t width);
+// Appends to a string through a block on the stack, for loops that write
+// many thousand short lines: growing the string a line at a time costs more
+// than writing the text. Nothing reaches out before flush().
+class BlockWriter {
+public:
+    static constexpr std::size_t blockSize = 4096;
+
+    explicit BlockWriter(std::string& out) : out_(out) {}
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
+    // Where to write at least `bytes` (at most blockSize); commit() then
+    // takes the text up to the end it is given.
+    char* room(std::size_t bytes) {
+        if (static_cast<std::size_t>(block_ + blockSize - end_) < bytes) flush();
+        return end_;
+    }
+    void commit(char* end) { end_ = end; }
+    void flush() {
+        out_.append(block_, end_);
+        end_ = block_;
+    }
+
+private:
+    std::string& out_;
+    char block_[blockSize];
+    char* end_ = block_;
+};
 
 // Number of code points in UTF-8 text (a stray byte counts as one).
 std::size_t utf8Length(std::string_view s);

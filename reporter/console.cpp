@@ -33,30 +33,41 @@ void ConsoleOutput::setMode(std::int8_t mode) {
 }
 
 void ConsoleOutput::flush() {
-    writeOut();
+    written_ += writeOut(std::string_view(buf_).substr(written_));
+    if (written_ == buf_.size()) {
+        buf_.clear();
+        written_ = 0;
+    }
     std::fflush(stream_);
 }
 
-void ConsoleOutput::write(std::string_view text) { put(std::string(text)); }
+void ConsoleOutput::write(std::string_view text) { put(text); }
 
 void ConsoleOutput::writeLine(std::string_view text) { put(std::string(text) + "\n"); }
 
-void ConsoleOutput::put(std::string text) {
+void ConsoleOutput::put(std::string_view text) {
     // Text left by a failed conversion or a broken tail is dropped, so that
-    // one bad message cannot hold back every later one.
-    buf_ = std::move(text);
+    // one bad message cannot hold back every later one. Only the tail that
+    // waits is kept: a report can be large.
+    buf_.clear();
     written_ = 0;
-    flush();
+    try {
+        buf_.assign(text.substr(writeOut(text)));
+    } catch (...) {
+        buf_.assign(text);
+        throw;
+    }
+    std::fflush(stream_);
 }
 
-void ConsoleOutput::writeOut() {
+std::size_t ConsoleOutput::writeOut(std::string_view text) {
     // Only whole UTF-8 sequences go out; an incomplete or malformed tail waits.
-    std::size_t end = buf_.size();
+    std::size_t end = text.size();
     std::size_t trail = 0;
-    std::size_t pos = buf_.size();
+    std::size_t pos = text.size();
     bool found = false;
-    while (pos > written_) {
-        unsigned char c = static_cast<unsigned char>(buf_[pos - 1]);
+    while (pos > 0) {
+        unsigned char c = static_cast<unsigned char>(text[pos - 1]);
         if ((c & 0xC0) != 0x80) {
             found = true;
             break;
@@ -64,29 +75,28 @@ void ConsoleOutput::writeOut() {
         ++trail;
         --pos;
     }
-    if (!found) return;
+    if (!found) return 0;
     std::size_t lead = pos - 1;
-    unsigned char c = static_cast<unsigned char>(buf_[lead]);
+    unsigned char c = static_cast<unsigned char>(text[lead]);
     if (c < 0x80) {
         end = lead + 1;
     } else {
         int ones = 0;
         while (ones < 8 && (c & (0x80 >> ones))) ++ones;
-        end = (static_cast<std::size_t>(ones) == trail + 1) ? buf_.size() : lead;
+        end = (static_cast<std::size_t>(ones) == trail + 1) ? text.size() : lead;
     }
 
-    std::string_view chunk(buf_.data() + written_, end - written_);
+    std::string_view chunk = text.substr(0, end);
     if (!convert_) {
-        // A report can be large: write it from the buffer without a copy.
         if (!chunk.empty()) std::fwrite(chunk.data(), 1, chunk.size(), stream_);
     } else {
-        std::string_view text = chunk.substr(0, chunk.find('\0'));
+        std::string_view plain = chunk.substr(0, chunk.find('\0'));
         std::string out;
-        if (allAscii(text)) {
-            out = std::string(text);
+        if (allAscii(plain)) {
+            out = std::string(plain);
         } else {
             try {
-                out = platform::utf8ToCodePage(text, platform::consoleOutputCodePage());
+                out = platform::utf8ToCodePage(plain, platform::consoleOutputCodePage());
             } catch (const platform::SystemError& e) {
                 throw Exception(std::string("Couldn't convert string: ") + e.what());
             }
@@ -94,11 +104,7 @@ void ConsoleOutput::writeOut() {
         }
         if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream_);
     }
-    written_ = end;
-    if (written_ == buf_.size()) {
-        buf_.clear();
-        written_ = 0;
-    }
+    return end;
 }
 
 ConsoleInput::ConsoleInput(std::FILE* stream) : stream_(stream) { convert_ = isConsole(); }

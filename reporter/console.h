@@ -44,8 +44,9 @@ public:
 
 private:
     bool isConsole() const;
-    void writeOut();
-    void put(std::string text);
+    // Writes the whole UTF-8 sequences at the start of text; returns their length.
+    std::size_t writeOut(std::string_view text);
+    void put(std::string_view text);
 
     std::string buf_;
     std::size_t written_ = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "console.h"
 #include "data.h"
@@ -10,13 +11,14 @@
 #include "repsemikv.h"
 #include "reptxt.h"
 
-std::string Report::toString() {
+const std::string& Report::toString() {
+    static const std::string none;
     switch (format_) {
         case text: return txtReport(data_);
         case semikv: return semikvReport(data_);
         default:
             conErr.writeLine("Output format not supported");
-            return {};
+            return none;
     }
 }
 
@@ -41,15 +43,20 @@ void writeOutput(const std::string& text, const std::string& outFile) {
     } catch (const platform::SystemError& e) {
         throw Exception("Cannot open output file " + outFile + ": " + e.what());
     }
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    // A full disk is the usual reason: name it.
+    // Converted a block at a time: a report can be large.
     int err = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) err = errno;
+    std::string bytes;
+    constexpr std::size_t block = 0x10000;
+    bytes.reserve(2 * block);
+    for (std::size_t start = 0; start < text.size() && err == 0; start += block) {
+        bytes.clear();
+        for (char c : std::string_view(text).substr(start, block)) {
+            if (c == '\n') bytes += '\r';
+            bytes += c;
+        }
+        // A full disk is the usual reason: name it.
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) err = errno;
+    }
     if (std::fclose(file.release()) != 0 && err == 0) err = errno;
     if (err != 0) throw Exception("Cannot write output file " + outFile + ": " + std::strerror(err));
 }

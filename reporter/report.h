@@ -15,7 +15,8 @@ public:
     Report(Data& data, std::int32_t format) : data_(data), format_(format) {}
     virtual ~Report() = default;
 
-    virtual std::string toString();
+    // The text stays valid until the next report of the same format is made.
+    virtual const std::string& toString();
 
 private:
     Data& data_;

@@ -1,5 +1,7 @@
 #include "repsemikv.h"
 
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "gemplus.h"
@@ -70,7 +72,8 @@ const std::string& semikvReport(const Data& data) {
     if (data.events.empty()) return none;
 
     buffer.clear();
-    buffer.reserve(0x4000);
+    // The longest lap line: both times and every state word.
+    buffer.reserve(reportCapacity(data, 96));
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
                      lapsiftVersion);
     if (carsetLoaded(carset)) semikvCarsetInfo(data.asGPL());
@@ -179,22 +182,37 @@ void semikvLaptimes(const Event& event) {
             plain("table_start;table_type=laptimes;");
             kv("table=Session %s (%s) Car %d laptimes;", sessionNumber, type, number);
             kv("session=%d;startnum=%d;\n", sessionNumber, number);
+            // "lap=%d;laptime=%s;clock=%s;remark=%s;\n" for every lap, built
+            // by hand: a table can hold many thousand laps. Times and state
+            // words never hold a ";", so nothing needs escaping.
+            constexpr std::string_view lapKey = "lap=", lapTimeKey = ";laptime=",
+                                       clockKey = ";clock=", remarkKey = ";remark=", end = ";\n";
+            constexpr std::size_t longestLine = lapKey.size() + 20 + lapTimeKey.size() +
+                                                maxTimeText + clockKey.size() + maxTimeText +
+                                                remarkKey.size() + maxStateText + end.size();
+            BlockWriter writer(buffer);
             std::uint32_t previous = 0;
-            int k = 0;
-            for (const TimedLap& lap : car.laps) {
-                // Written field by field: this runs for every lap. Times and
-                // state words never hold a ";", so nothing needs escaping.
-                buffer += "lap=";
-                appendInt(buffer, k++);
-                buffer += ";laptime=";
-                buffer += formatTime(lap.clock - previous);
-                buffer += ";clock=";
-                buffer += formatTime(lap.clock);
-                buffer += ";remark=";
-                buffer += stateWords(lap.state);
-                buffer += ";\n";
+            for (std::size_t k = 0; k < car.laps.size(); ++k) {
+                const TimedLap& lap = car.laps[k];
+                char* w = writer.room(longestLine);
+                auto put = [&w](std::string_view text) {
+                    std::memcpy(w, text.data(), text.size());
+                    w += text.size();
+                };
+                put(lapKey);
+                w = putNumber(w, k, 0);
+                put(lapTimeKey);
+                w = putTime(w, lap.clock - previous, 0);
+                put(clockKey);
+                w = putTime(w, lap.clock, 0);
+                put(remarkKey);
+                const std::string_view words = stateText(lap.state);
+                if (!words.empty()) put(words);
+                put(end);
+                writer.commit(w);
                 previous = lap.clock;
             }
+            writer.flush();
             plain("table_end;\n\n");
         }
     }

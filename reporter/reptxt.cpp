@@ -38,12 +38,24 @@ std::vector<Entry> entriesByNumber(const Entries& entries) {
     return sorted;
 }
 
+std::size_t reportCapacity(const Data& data, std::size_t lineBytes) {
+    std::size_t bytes = 0x4000;
+    if (data.events.empty() || !flagOn(Flag::LAPTIMES)) return bytes;
+    for (const Session& session : data.events.front().sessions)
+        if (session.timing) bytes += session.timing->lapLines() * lineBytes;
+    // Past this the buffer grows as it needs: a reservation is committed
+    // memory on some systems, even where it is never written.
+    constexpr std::size_t largest = std::size_t{256} << 20;
+    return std::min(bytes, largest);
+}
+
 const std::string& txtReport(const Data& data) {
     static const std::string none;
     if (data.events.empty()) return none;
 
     buffer.clear();
-    buffer.reserve(0x4000);
+    // The longest lap line: "%3d: %9s  %s\n" with every state word.
+    buffer.reserve(reportCapacity(data, 48));
     if (carsetLoaded(carset)) txtCarsetInfo(data.asGPL());
     if (flagOn(Flag::REPLAY_INFO)) {
         put("Replay Info\n");
@@ -89,7 +101,7 @@ void txtEvent(const Data& data) {
         int count = 0;
         for (const Session& session : event.sessions) {
             put("Session %s (%s) Laptimes\n\n", ++count, toString(session.type));
-            if (session.timing) buffer += session.timing->allLapTimesText();
+            if (session.timing) session.timing->appendAllLapTimesText(buffer);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The plain-text report: aligned columns for a fixed-width font.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,3 +22,8 @@ void txtRaceResults(const Event& event, const Session& session);
 // The entries ordered by start number (signed), ties in list order. Both
 // report formats list the entries in this order; the event's list is untouched.
 std::vector<Entry> entriesByNumber(const Entries& entries);
+
+// Room for the report of the data object's first event: a fixed part and
+// lineBytes for every line of its lap tables when they are shown. Reserving it
+// once spares the copies of a growing buffer.
+std::size_t reportCapacity(const Data& data, std::size_t lineBytes);

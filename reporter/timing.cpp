@@ -1,17 +1,13 @@
 #include "timing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "auxlib.h"
-
-namespace {
-
-// Room reserved for a car's laps and for the rows of a session.
-constexpr std::size_t expectedLaps = 110;
-
-}  // namespace
 
 std::uint8_t lapState(std::uint8_t flagByte) {
     std::uint8_t state = 0;
@@ -26,49 +22,108 @@ TimedLap decodeLap(LapTime word) {
     return TimedLap{word.clock(), lapState(word.flags())};
 }
 
-std::string stateWords(std::uint32_t state) {
-    std::string text;
-    auto add = [&text](const char* word) {
-        if (!text.empty()) text += ' ';
-        text += word;
-    };
-    if (state & lapOffTrack) add("Off Track");
-    if (state & lapInvalid) add("Invalid");
-    if (state & lapUnknown) add("Unknown");
-    return text;
+std::string stateWords(std::uint32_t state) { return std::string(stateText(state)); }
+
+// The writers below are built by hand, forward and with stores of fixed
+// size where they can: every lap of a lap table comes through them.
+
+namespace {
+
+// "00" to "99", for two digits at once.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+char* putTwo(char* w, std::uint32_t v) {
+    std::memcpy(w, &digitPairs[2 * v], 2);
+    return w + 2;
+}
+
+// One digit below ten, else two.
+char* putOneOrTwo(char* w, std::uint32_t v) {
+    if (v >= 10u) return putTwo(w, v);
+    *w = static_cast<char>('0' + v);
+    return w + 1;
+}
+
+std::size_t decimalDigits(std::uint64_t v) {
+    std::size_t n = 1;
+    for (; v >= 10u; v /= 10u) ++n;
+    return n;
+}
+
+}  // namespace
+
+char* putNumber(char* w, std::uint64_t value, std::size_t width) {
+    if (value < 1000u && width <= 3) {
+        const auto v = static_cast<std::uint32_t>(value);
+        const std::size_t length = v >= 100u ? 3 : v >= 10u ? 2 : 1;
+        // Blanks first, then the digits over them.
+        std::memcpy(w, "   ", 3);
+        w += width > length ? width - length : 0;
+        if (v >= 100u) {
+            *w++ = static_cast<char>('0' + v / 100u);
+            return putTwo(w, v % 100u);
+        }
+        return putOneOrTwo(w, v);
+    }
+    const std::size_t length = decimalDigits(value);
+    for (std::size_t pad = length; pad < width; ++pad) *w++ = ' ';
+    char* p = w + length;
+    do {
+        *--p = static_cast<char>('0' + value % 10u);
+        value /= 10u;
+    } while (value != 0);
+    return w + length;
+}
+
+char* putTime(char* w, std::uint32_t ms, std::size_t width) {
+    // Blanks for the widest padding first; the text then goes over them.
+    std::memcpy(w, "         ", 9);
+    if (ms == noTime) {
+        constexpr std::string_view none = "-.---";
+        w += width > none.size() ? width - none.size() : 0;
+        std::memcpy(w, none.data(), none.size());
+        return w + none.size();
+    }
+    const std::uint32_t totalSeconds = ms / 1000u;
+    const std::uint32_t millis = ms - totalSeconds * 1000u;
+    const std::uint32_t totalMinutes = totalSeconds / 60u;
+    const std::uint32_t seconds = totalSeconds - totalMinutes * 60u;
+    // "h:mm:ss.mmm", "m:ss.mmm" or "s.mmm".
+    if (totalMinutes >= 60u) {
+        const std::uint32_t hours = totalMinutes / 60u;
+        w = putNumber(w, hours, 0);
+        *w++ = ':';
+        w = putTwo(w, totalMinutes - hours * 60u);
+        *w++ = ':';
+        w = putTwo(w, seconds);
+    } else if (totalMinutes > 0) {
+        const std::size_t length = totalMinutes >= 10u ? 9 : 8;
+        w += width > length ? width - length : 0;
+        w = putOneOrTwo(w, totalMinutes);
+        *w++ = ':';
+        w = putTwo(w, seconds);
+    } else {
+        const std::size_t length = seconds >= 10u ? 6 : 5;
+        w += width > length ? width - length : 0;
+        w = putOneOrTwo(w, seconds);
+    }
+    const std::uint32_t hundreds = millis / 100u;
+    w[0] = '.';
+    w[1] = static_cast<char>('0' + hundreds);
+    putTwo(w + 2, millis - hundreds * 100u);
+    return w + 4;
 }
 
 std::string formatTime(std::uint32_t ms) {
-    if (ms == noTime) return "-.---";
-    const std::uint32_t hours = ms / 3600000u;
-    const std::uint32_t minutes = ms / 60000u % 60u;
-    const std::uint32_t seconds = ms / 1000u % 60u;
-    const std::uint32_t millis = ms % 1000u;
-    // Built by hand: every lap of a lap table comes through here.
-    char buf[24];
-    char* p = buf + sizeof buf;
-    auto digits = [&p](std::uint32_t v, int width) {
-        do {
-            *--p = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (--width > 0 || v != 0);
-    };
-    digits(millis, 3);
-    *--p = '.';
-    if (hours > 0) {
-        digits(seconds, 2);
-        *--p = ':';
-        digits(minutes, 2);
-        *--p = ':';
-        digits(hours, 1);
-    } else if (minutes > 0) {
-        digits(seconds, 2);
-        *--p = ':';
-        digits(minutes, 1);
-    } else {
-        digits(seconds, 1);
-    }
-    return std::string(p, buf + sizeof buf);
+    char buf[maxTimeText];
+    return std::string(buf, putTime(buf, ms, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -82,21 +137,64 @@ Timing::Timing(const Session& session, const Entries& entries)
 
 Timing::~Timing() = default;
 
-std::vector<TimingRow> Timing::makeCells(const std::vector<TimingEntry>& list) const {
-    std::vector<TimingRow> rows;
-    rows.reserve(expectedLaps);
-    for (const TimingEntry& e : list) {
-        for (std::size_t i = 0; i < e.laps.size(); ++i) {
-            if (rows.size() < i + 1) rows.resize(i + 1);
-            rows[i].push_back(TimingCell{e.carId, e.driverId, static_cast<std::uint32_t>(i),
-                                         e.laps[i].clock, e.laps[i].state});
+namespace {
+
+// Insertion sort, which takes about linear time on keys that are nearly in
+// order; when the keys turn out to be far from it, std::sort finishes.
+void sortNearlySorted(std::vector<std::uint64_t>& keys) {
+    const std::size_t budget = 8 * keys.size() + 16;
+    std::size_t moves = 0;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const std::uint64_t key = keys[i];
+        std::size_t j = i;
+        for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
+        keys[j] = key;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(keys.begin(), keys.end());
+            return;
         }
     }
-    for (TimingRow& row : rows) std::sort(row.begin(), row.end());
+}
+
+}  // namespace
+
+std::vector<TimingRow> Timing::makeCells(const std::vector<TimingEntry>& list) const {
+    std::size_t rowCount = 0;
+    for (const TimingEntry& e : list) rowCount = std::max(rowCount, e.laps.size());
+    std::vector<TimingRow> rows(rowCount);
+    // Row by row: the row's cells are ordered as keys of the clock and the
+    // car's place in the list, which sort much faster than the cells, and
+    // then each cell is written once, in its place. All cells of a row have
+    // the same lapIndex, so this is the order of the cells. (A replay's car
+    // list is far too short for its places to need more than 32 bits.)
+    // The cars cross in nearly the order of their previous crossing, so
+    // each row starts from the order of the row before.
+    std::vector<std::uint32_t> order(list.size());
+    for (std::size_t car = 0; car < list.size(); ++car) order[car] = static_cast<std::uint32_t>(car);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(list.size());
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        keys.clear();
+        for (const std::uint32_t car : order) {
+            if (i < list[car].laps.size()) keys.push_back(std::uint64_t{list[car].laps[i].clock} << 32 | car);
+        }
+        sortNearlySorted(keys);
+        TimingRow& row = rows[i];
+        row.reserve(keys.size());
+        order.clear();
+        for (const std::uint64_t key : keys) {
+            const auto car = static_cast<std::uint32_t>(key);
+            const TimingEntry& e = list[car];
+            row.push_back(TimingCell{e.carId, e.driverId, static_cast<std::uint32_t>(i),
+                                     e.laps[i].clock, e.laps[i].state});
+            order.push_back(car);
+        }
+    }
     return rows;
 }
 
-BestLapResult Timing::bestLap(TimingEntry entry) const {
+BestLapResult Timing::bestLap(const TimingEntry& entry) const {
     std::uint32_t previous = 0;
     std::uint32_t valid = 0;
     std::uint32_t total = 0;
@@ -176,7 +274,10 @@ std::vector<RaceResult> Timing::raceClassification() const {
     placed.reserve(timingEntries.size());
 
     // From the last crossing back, so each car is placed by its last one.
-    for (std::uint32_t k = lastRow + 1; k-- > 0;) {
+    // Every car with a crossing is in row 0, so once that many are placed
+    // the rows further up hold nobody new.
+    const std::size_t cars = cells.front().size();
+    for (std::uint32_t k = lastRow + 1; k-- > 0 && placed.size() < cars;) {
         const TimingRow& row = cells[k];
         for (std::size_t p = 0; p < row.size(); ++p) {
             const TimingCell& c = row[p];
@@ -208,7 +309,7 @@ std::vector<RaceResult> Timing::raceClassification() const {
     return result;
 }
 
-RaceResult Timing::raceResult(TimingEntry entry) const {
+RaceResult Timing::raceResult(const TimingEntry& entry) const {
     requireRace();
     RaceResult r;
     r.carId = entry.carId;
@@ -242,35 +343,71 @@ std::vector<RaceResult> Timing::raceResults() const {
     return rows;
 }
 
-std::vector<TimedLap> Timing::lapsOf(std::uint32_t carId) const {
+const TimingEntry* Timing::findCar(std::uint32_t carId) const {
     for (const TimingEntry& e : timingEntries)
-        if (e.carId == carId) return e.laps;
-    return {};
+        if (e.carId == carId) return &e;
+    return nullptr;
+}
+
+std::vector<TimedLap> Timing::lapsOf(std::uint32_t carId) const {
+    const TimingEntry* car = findCar(carId);
+    return car ? car->laps : std::vector<TimedLap>{};
 }
 
 std::string Timing::lapTimesText(std::uint32_t carId) const {
-    const std::vector<TimedLap> laps = lapsOf(carId);
-    const std::int16_t number = entries.getEntry(carId).number;
-    std::string text = format("Car number %d laptimes\n", number);
-    std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < laps.size(); ++i) {
-        // "%3d: %9s  %s\n", written field by field: this runs for every lap.
-        appendInt(text, static_cast<std::int64_t>(i), 3);
-        text += ": ";
-        appendRight(text, formatTime(laps[i].clock - previous), 9);
-        text += "  ";
-        text += stateWords(laps[i].state);
-        text += '\n';
-        previous = laps[i].clock;
-    }
-    text += "\n";
+    std::string text;
+    appendLapTimesText(text, carId);
     return text;
+}
+
+void Timing::appendLapTimesText(std::string& out, std::uint32_t carId) const {
+    const std::int16_t number = entries.getEntry(carId).number;
+    appendFormat(out, "Car number %d laptimes\n", number);
+    if (const TimingEntry* car = findCar(carId)) {
+        // "%3d: %9s  %s\n" for every lap, built by hand: a table can hold
+        // many thousand laps.
+        constexpr std::size_t longestLine = 20 + 2 + maxTimeText + 2 + maxStateText + 1;
+        BlockWriter writer(out);
+        std::uint32_t previous = 0;
+        for (std::size_t i = 0; i < car->laps.size(); ++i) {
+            const TimedLap& lap = car->laps[i];
+            char* w = writer.room(longestLine);
+            w = putNumber(w, i, 3);
+            std::memcpy(w, ": ", 2);
+            w = putTime(w + 2, lap.clock - previous, 9);
+            std::memcpy(w, "  ", 2);
+            w += 2;
+            const std::string_view words = stateText(lap.state);
+            if (!words.empty()) {
+                std::memcpy(w, words.data(), words.size());
+                w += words.size();
+            }
+            *w++ = '\n';
+            writer.commit(w);
+            previous = lap.clock;
+        }
+        writer.flush();
+    }
+    out += '\n';
 }
 
 std::string Timing::allLapTimesText() const {
     std::string text;
-    for (const TimingEntry& e : timingEntries) text += lapTimesText(e.carId);
+    appendAllLapTimesText(text);
     return text;
+}
+
+void Timing::appendAllLapTimesText(std::string& out) const {
+    for (const TimingEntry& e : timingEntries) appendLapTimesText(out, e.carId);
+}
+
+std::size_t Timing::lapLines() const {
+    std::size_t lines = 0;
+    for (const TimingEntry& e : timingEntries) {
+        const TimingEntry* car = findCar(e.carId);
+        lines += car->laps.size();
+    }
+    return lines;
 }
 
 std::string Timing::timingText() const { return {}; }
@@ -296,7 +433,7 @@ void TimingGPL::loadLaps(const std::vector<CarLaps>& cars) {
         // A car without an entry or driver still gets timed, as driver 0.
         const Entry* entry = entries.find(car.carId);
         if (entry && !entry->drivers.list.empty()) e.driverId = entry->drivers.list.front().id;
-        e.laps.reserve(expectedLaps);
+        e.laps.reserve(car.laps.size());
         for (const LapTime& word : car.laps) e.laps.push_back(decodeLap(word));
         timingEntries.push_back(std::move(e));
     }

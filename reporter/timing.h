@@ -4,8 +4,10 @@
 // modulo 2^32 and are compared unsigned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data.h"
@@ -34,8 +36,33 @@ TimedLap decodeLap(LapTime word);
 // by blanks.
 std::string stateWords(std::uint32_t state);
 
+// The longest text of stateWords: "Off Track Invalid Unknown".
+constexpr std::size_t maxStateText = 25;
+
+// stateWords without a copy, for the lap tables.
+inline std::string_view stateText(std::uint32_t state) {
+    // Every combination of the three bits, in the order off track, invalid, unknown.
+    static constexpr std::string_view texts[8] = {
+        "", "Unknown", "Invalid", "Invalid Unknown",
+        "Off Track", "Off Track Unknown", "Off Track Invalid", "Off Track Invalid Unknown"};
+    const std::uint32_t index = ((state & lapOffTrack) ? 4u : 0u) | ((state & lapInvalid) ? 2u : 0u) |
+                                ((state & lapUnknown) ? 1u : 0u);
+    return texts[index];
+}
+
 // "h:mm:ss.mmm", "m:ss.mmm" or "s.mmm"; noTime gives "-.---".
 std::string formatTime(std::uint32_t ms);
+
+// The longest text of formatTime, "1193:02:47.295", and the room that
+// putTime needs.
+constexpr std::size_t maxTimeText = 14;
+
+// For loops that build their lines themselves: each writes at w, right-aligned
+// in width characters (at most 9), and returns the end of what it wrote.
+// formatTime(ms); needs maxTimeText bytes of room.
+char* putTime(char* w, std::uint32_t ms, std::size_t width);
+// A number in decimal; needs max(width, 20) bytes of room.
+char* putNumber(char* w, std::uint64_t value, std::size_t width);
 
 // One car's crossings; crossing 0 starts lap 1, crossing i ends lap i.
 struct TimingEntry {
@@ -104,18 +131,24 @@ public:
     virtual std::vector<TimingRow> makeCells(const std::vector<TimingEntry>& list) const;
     // Best lap of every car that has one, fastest first, with its gap.
     virtual std::vector<BestLapResult> bestLaps() const;
-    virtual BestLapResult bestLap(TimingEntry entry) const;
+    virtual BestLapResult bestLap(const TimingEntry& entry) const;
     // Smallest lap time among the laps not flagged Invalid; 0 when none.
     virtual std::uint32_t fastestLapTime(const std::vector<TimedLap>& laps) const;
     // Race order from the running order: one row per car with a crossing.
     virtual std::vector<RaceResult> raceClassification() const;
     // Race order from each car's final clock alone.
     virtual std::vector<RaceResult> raceResults() const;
-    virtual RaceResult raceResult(TimingEntry entry) const;
+    virtual RaceResult raceResult(const TimingEntry& entry) const;
     // Crossings of the first car with this id; empty when none.
     virtual std::vector<TimedLap> lapsOf(std::uint32_t carId) const;
     virtual std::string lapTimesText(std::uint32_t carId) const;
     virtual std::string allLapTimesText() const;
+    // The same texts appended to out, which a report of many laps needs:
+    // it saves a copy of every table.
+    virtual void appendLapTimesText(std::string& out, std::uint32_t carId) const;
+    virtual void appendAllLapTimesText(std::string& out) const;
+    // The number of lap lines that allLapTimesText holds.
+    std::size_t lapLines() const;
     virtual std::string timingText() const;
 
     // The session record as given, without its timing.
@@ -132,6 +165,7 @@ protected:
 
 private:
     void requireRace() const;
+    const TimingEntry* findCar(std::uint32_t carId) const;
 };
 
 class TimingGPL : public Timing {

@@ -65,6 +65,27 @@ TEST_F(ReportRun, FileOutputIsUtf8WithCrLf) {
     }
 }
 
+TEST_F(ReportRun, LargeReportIsWrittenWhole) {
+    // Lap tables of some hundred KiB, on the console and in a file, which is
+    // converted to CR LF a block at a time.
+    rpyb::ReplayDesc d = rpyb::smallReplay();
+    for (rpyb::CarDesc& car : d.sessions.front().cars)
+        for (std::uint32_t lap = 0; lap < 3000; ++lap) car.laps.push_back(rpyb::lapWord(1000 + lap * 5003));
+    dir.write("long.rpy", rpyb::buildReplay(d));
+
+    RunResult console = lapsift({"--laps", "--format=semikv", "long.rpy"}, dir.path());
+    EXPECT_EQ(console.exitCode, 0) << console.err;
+    EXPECT_GT(console.out.size(), 200'000u);
+    RunResult r = lapsift({"--laps", "--format=semikv", "-o", "long.txt", "long.rpy"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string written = readFileBytes(dir.file("long.txt"));
+    EXPECT_EQ(lf(written), lf(console.out));
+    std::size_t bare = 0;
+    for (std::size_t p = written.find('\n'); p != std::string::npos; p = written.find('\n', p + 1))
+        if (p == 0 || written[p - 1] != '\r') ++bare;
+    EXPECT_EQ(bare, 0u);
+}
+
 TEST_F(ReportRun, SameNameOutputAndOverwrite) {
     RunResult first = lapsift({"-osame", "race.rpy"}, dir.path());
     EXPECT_EQ(first.exitCode, 0) << first.err;

@@ -232,3 +232,23 @@ TEST_F(SemikvReportTest, LapTimeTables) {
                   "table_end;\n\n" +
                   endLine);
 }
+
+TEST_F(SemikvReportTest, LongLapTableMatchesTheGenericFormat) {
+    // Past lap 999, over many blocks of text, every time shape and state.
+    Event& ev = event();
+    ev.sessions = {repev::session(SessT::PRACTICE, ev.entries, {{11, repev::manyLapWords(1205)}})};
+    const TimingEntry& car = ev.sessions[0].timing->timingEntries[0];
+    std::string expected = startLine +
+                           "table_start;table_type=laptimes;table=Session 1 (PRACTICE) Car 3 "
+                           "laptimes;session=1;startnum=3;\n";
+    std::uint32_t previous = 0;
+    for (std::size_t k = 0; k < car.laps.size(); ++k) {
+        const TimedLap& lap = car.laps[k];
+        expected += format("lap=%d;laptime=%s;clock=%s;remark=%s;\n", k,
+                           formatTime(lap.clock - previous), formatTime(lap.clock),
+                           stateWords(lap.state));
+        previous = lap.clock;
+    }
+    expected += "table_end;\n\n" + endLine;
+    EXPECT_EQ(only({Flag::LAPTIMES}), expected);
+}

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "auxlib.h"
+#include "reportevent.h"
 #include "timing.h"
 
 namespace {
@@ -395,6 +399,65 @@ TEST_F(TimingTest, LapTimesText) {
         "\n";
     EXPECT_EQ(t->lapTimesText(9), car9);
     EXPECT_EQ(t->allLapTimesText(), car7 + "Car number -5 laptimes\n\n" + car9);
+}
+
+TEST_F(TimingTest, LongLapTableMatchesTheGenericFormat) {
+    // Past lap 999, over many blocks of text, every time shape and state.
+    const auto t = timing(SessT::PRACTICE, {car(3, repev::manyLapWords(1205))},
+                          Entries({entry(3, 3, 30)}));
+    std::string expected = "Car number 3 laptimes\n";
+    std::uint32_t previous = 0;
+    for (std::size_t i = 0; i < t->timingEntries[0].laps.size(); ++i) {
+        const TimedLap& lap = t->timingEntries[0].laps[i];
+        expected += format("%3d: %9s  %s\n", i, formatTime(lap.clock - previous), stateWords(lap.state));
+        previous = lap.clock;
+    }
+    expected += "\n";
+    EXPECT_EQ(t->lapTimesText(3), expected);
+}
+
+TEST_F(TimingTest, CellsMatchAPlainSortOfEachRow) {
+    // 60 cars, of which some stop early. Between rows the running order
+    // changes a little, turns round completely, or is shuffled.
+    constexpr std::uint32_t carCount = 60, rowCount = 40;
+    std::mt19937 rng(7);
+    std::vector<std::uint32_t> place(carCount);
+    std::iota(place.begin(), place.end(), 0u);
+    std::vector<std::vector<std::uint32_t>> words(carCount);
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        if (row % 10 == 5) {
+            std::reverse(place.begin(), place.end());
+        } else if (row == 23) {
+            std::shuffle(place.begin(), place.end(), rng);
+        } else {
+            for (int swaps = 0; swaps < 4; ++swaps) {
+                const std::uint32_t k = rng() % (carCount - 1);
+                std::swap(place[k], place[k + 1]);
+            }
+        }
+        // place[k] is the car in position k; clocks are all different.
+        for (std::uint32_t k = 0; k < carCount; ++k) {
+            const std::uint32_t c = place[k];
+            if (row < rowCount - c % 7) words[c].push_back(row * 100000u + k * 10u);
+        }
+    }
+    std::vector<CarLaps> cars;
+    for (std::uint32_t c = 0; c < carCount; ++c) cars.push_back(car(100 + c, words[c]));
+    const auto t = timing(SessT::PRACTICE, cars);
+
+    ASSERT_EQ(t->cells.size(), rowCount);
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;  // clock, car id
+        for (std::uint32_t c = 0; c < carCount; ++c)
+            if (row < words[c].size()) expected.emplace_back(words[c][row], 100 + c);
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
+        for (const TimingCell& cell : t->cells[row]) {
+            EXPECT_EQ(cell.lapIndex, row);
+            got.emplace_back(cell.clock, cell.carId);
+        }
+        EXPECT_EQ(got, expected) << "row " << row;
+    }
 }
 
 TEST_F(TimingTest, TimingOutlivesTheEventItWasMadeFor) {

@@ -96,4 +96,24 @@ std::unique_ptr<DataGPL> smallWeekend() {
     return data;
 }
 
+std::vector<std::uint32_t> manyLapWords(std::size_t count) {
+    constexpr std::uint32_t steps[] = {5123, 15007, 65000, 754321, 3723004, 999};
+    constexpr std::uint32_t offTrack = 0x40000000u, invalid = 0x10000000u, unknown = 0x80000000u;
+    constexpr std::uint32_t flags[] = {0,
+                                       offTrack,
+                                       invalid,
+                                       unknown,
+                                       offTrack | invalid,
+                                       offTrack | unknown,
+                                       invalid | unknown,
+                                       offTrack | invalid | unknown};
+    std::vector<std::uint32_t> words;
+    std::uint32_t clock = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        clock = (i % 97 == 96 ? clock / 2 : clock + steps[i % 6]) & 0xFFFFFFu;
+        words.push_back(clock | flags[i % 8]);
+    }
+    return words;
+}
+
 }  // namespace repev

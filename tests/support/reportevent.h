@@ -38,6 +38,11 @@ struct Car {
     std::vector<std::uint32_t> words;   // lap words: clock in the low 24 bits
 };
 
+// count lap words whose lap times take every shape of time text (seconds,
+// minutes, hours, and now and then a clock that goes back, which wraps), and
+// whose flags go through every combination of the state bits.
+std::vector<std::uint32_t> manyLapWords(std::size_t count);
+
 // An entry with one driver.
 Entry entry(std::uint32_t carId, std::int16_t number, std::string first, std::string last,
             std::string nation = "", std::string remark = "");
