@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Times lapsift on large built replays against reading the replay once, and
 # shows its peak memory. Usage: bench/run.sh [build dir] (default build/release)
+#
+# The machines we share vary by half from one second to the next, so the
+# commands take turns, round after round, and each keeps its best round.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
@@ -12,30 +15,41 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/mkbigreplay" "$work/double.rpy" 40 600 64
 "$build/bin/mkbigreplay" "$work/bigtape.rpy" 40 300 256
 
-# Best of five wall-clock seconds of a command, each a run of ten.
-best() {
-  local best=""
-  for _ in 1 2 3 4 5; do
-    local start end t
-    start=$(date +%s%N)
-    for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" >/dev/null 2>&1; done
-    end=$(date +%s%N)
-    t=$(awk "BEGIN{printf \"%.4f\", ($end - $start) / 1e10}")
-    if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
-  done
-  echo "$best"
+lapsift="$build/bin/lapsift"
+names=(cat startup txt txt_double txt_tape256 semikv semikv_double semikv_tape256)
+run() {
+  case $1 in
+    cat) cat "$work/big.rpy" ;;
+    startup) "$lapsift" --help ;;
+    txt) "$lapsift" --laps "$work/big.rpy" ;;
+    txt_double) "$lapsift" --laps "$work/double.rpy" ;;
+    txt_tape256) "$lapsift" --laps "$work/bigtape.rpy" ;;
+    semikv) "$lapsift" --laps --format=semikv "$work/big.rpy" ;;
+    semikv_double) "$lapsift" --laps --format=semikv "$work/double.rpy" ;;
+    semikv_tape256) "$lapsift" --laps --format=semikv "$work/bigtape.rpy" ;;
+  esac
 }
+
+# Seconds per run: the best of 20 rounds of five runs.
+declare -A best
+for _ in $(seq 20); do
+  for name in "${names[@]}"; do
+    start=$(date +%s%N)
+    for _ in 1 2 3 4 5; do run "$name" >/dev/null 2>&1; done
+    end=$(date +%s%N)
+    t=$(( (end - start) / 5 ))
+    if [ -z "${best[$name]:-}" ] || [ "$t" -lt "${best[$name]}" ]; then best[$name]=$t; fi
+  done
+done
+secs() { awk "BEGIN{printf \"%.4f\", ${best[$1]} / 1e9}"; }
+ratio() { awk "BEGIN{printf \"%.3f\", ${best[$1]} / ${best[$2]}}"; }
 peak() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1; tail -1 "$work/peak"; }
 
-cat_s=$(best cat "$work/big.rpy")
-base_kb=$(peak "$build/bin/lapsift" --help)
-echo "lapsift start-up alone: $(best "$build/bin/lapsift" --help)s, ${base_kb}KiB"
+echo "cat replay: $(secs cat)s; lapsift start-up alone: $(secs startup)s, $(peak "$lapsift" --help)KiB"
 for fmt in txt semikv; do
-  lap_s=$(best "$build/bin/lapsift" --laps --format=$fmt "$work/big.rpy")
-  dbl_s=$(best "$build/bin/lapsift" --laps --format=$fmt "$work/double.rpy")
-  tape_s=$(best "$build/bin/lapsift" --laps --format=$fmt "$work/bigtape.rpy")
-  kb=$(peak "$build/bin/lapsift" --laps --format=$fmt "$work/big.rpy")
-  size=$("$build/bin/lapsift" --laps --format=$fmt "$work/big.rpy" | wc -c)
-  echo "format=$fmt lapsift=${lap_s}s cat=${cat_s}s ratio=$(awk "BEGIN{printf \"%.3f\", ($lap_s+0.0001)/($cat_s+0.0001)}")" \
-       "double_laps=${dbl_s}s tape256MiB=${tape_s}s peak=${kb}KiB report=$((size / 1024))KiB"
+  kb=$(peak "$lapsift" --laps --format=$fmt "$work/big.rpy")
+  size=$("$lapsift" --laps --format=$fmt "$work/big.rpy" | wc -c)
+  echo "format=$fmt lapsift=$(secs $fmt)s ratio_to_cat=$(ratio $fmt cat)" \
+       "double_laps=$(secs ${fmt}_double)s (x$(ratio ${fmt}_double $fmt))" \
+       "tape256MiB=$(secs ${fmt}_tape256)s peak=${kb}KiB report=$((size / 1024))KiB"
 done
