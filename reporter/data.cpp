@@ -15,11 +15,14 @@ std::string Driver::toString() const {
     return firstName + " " + lastName + " " + nation + " " + remark;
 }
 
-Driver Drivers::getDriver(std::uint32_t id) const {
+const Driver& Drivers::getDriver(std::uint32_t id) const {
+    static const Driver none = [] {
+        Driver d;
+        d.remark = "invalid";
+        return d;
+    }();
     for (const Driver& d : list)
         if (d.id == id) return d;
-    Driver none;
-    none.remark = "invalid";
     return none;
 }
 
@@ -34,10 +37,13 @@ const Entry* Entries::find(std::uint32_t carId) const {
     return nullptr;
 }
 
-Entry Entries::getEntry(std::uint32_t carId) const {
+const Entry& Entries::getEntry(std::uint32_t carId) const {
+    static const Entry none = [] {
+        Entry e;
+        e.notFound = true;
+        return e;
+    }();
     if (const Entry* e = find(carId)) return *e;
-    Entry none;
-    none.notFound = true;
     return none;
 }
 

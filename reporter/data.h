@@ -31,9 +31,9 @@ struct Driver {
 struct Drivers {
     std::vector<Driver> list;
 
-    // A copy of the first driver with this id, or a driver with remark
-    // "invalid" and everything else empty.
-    Driver getDriver(std::uint32_t id) const;
+    // The first driver with this id, or a driver with remark "invalid" and
+    // everything else empty.
+    const Driver& getDriver(std::uint32_t id) const;
 };
 
 struct Entry {
@@ -63,9 +63,8 @@ struct Entries {
     const std::vector<Entry>& items() const;
     // The first entry with this car id, or nullptr.
     const Entry* find(std::uint32_t carId) const;
-    // A copy of the first entry with this car id, or a default entry with
-    // notFound set.
-    Entry getEntry(std::uint32_t carId) const;
+    // The first entry with this car id, or a default entry with notFound set.
+    const Entry& getEntry(std::uint32_t carId) const;
 };
 
 struct Session {

@@ -25,7 +25,7 @@ struct RowCar {
 };
 
 RowCar rowCar(const Event& event, std::uint32_t carId, std::uint32_t driverId) {
-    const Entry entry = event.entries.getEntry(carId);
+    const Entry& entry = event.entries.getEntry(carId);
     return {entry.number, driverName(entry.drivers.getDriver(driverId))};
 }
 
