@@ -45,11 +45,17 @@ secs() { awk "BEGIN{printf \"%.4f\", ${best[$1]} / 1e9}"; }
 ratio() { awk "BEGIN{printf \"%.3f\", ${best[$1]} / ${best[$2]}}"; }
 peak() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1; tail -1 "$work/peak"; }
 
-echo "cat replay: $(secs cat)s; lapsift start-up alone: $(secs startup)s, $(peak "$lapsift" --help)KiB"
+base_kb=$(peak "$lapsift" --help)
+# The lap tables in memory: every crossing of 40 cars in three sessions of
+# 300 laps, once as a lap (8 bytes) and once as a cell of the running order
+# (20 bytes).
+tables_kb=$(( 40 * 301 * 3 * 28 / 1024 ))
+echo "cat replay: $(secs cat)s; lapsift start-up alone: $(secs startup)s, ${base_kb}KiB"
 for fmt in txt semikv; do
   kb=$(peak "$lapsift" --laps --format=$fmt "$work/big.rpy")
-  size=$("$lapsift" --laps --format=$fmt "$work/big.rpy" | wc -c)
+  size_kb=$(( $("$lapsift" --laps --format=$fmt "$work/big.rpy" | wc -c) / 1024 ))
   echo "format=$fmt lapsift=$(secs $fmt)s ratio_to_cat=$(ratio $fmt cat)" \
        "double_laps=$(secs ${fmt}_double)s (x$(ratio ${fmt}_double $fmt))" \
-       "tape256MiB=$(secs ${fmt}_tape256)s peak=${kb}KiB report=$((size / 1024))KiB"
+       "tape256MiB=$(secs ${fmt}_tape256)s report=${size_kb}KiB" \
+       "peak=${kb}KiB, above start-up $((kb - base_kb))KiB, 4*report+tables $((4 * size_kb + tables_kb))KiB"
 done
