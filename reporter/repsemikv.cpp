@@ -187,7 +187,7 @@ void semikvLaptimes(const Event& event) {
             // words never hold a ";", so nothing needs escaping.
             constexpr std::string_view lapKey = "lap=", lapTimeKey = ";laptime=",
                                        clockKey = ";clock=", remarkKey = ";remark=", end = ";\n";
-            constexpr std::size_t longestLine = lapKey.size() + 20 + lapTimeKey.size() +
+            constexpr std::size_t longestLine = lapKey.size() + maxNumberText + lapTimeKey.size() +
                                                 maxTimeText + clockKey.size() + maxTimeText +
                                                 remarkKey.size() + maxStateText + end.size();
             BlockWriter writer(buffer);

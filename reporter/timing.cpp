@@ -366,7 +366,7 @@ void Timing::appendLapTimesText(std::string& out, std::uint32_t carId) const {
     if (const TimingEntry* car = findCar(carId)) {
         // "%3d: %9s  %s\n" for every lap, built by hand: a table can hold
         // many thousand laps.
-        constexpr std::size_t longestLine = 20 + 2 + maxTimeText + 2 + maxStateText + 1;
+        constexpr std::size_t longestLine = maxNumberText + 2 + maxTimeText + 2 + maxStateText + 1;
         BlockWriter writer(out);
         std::uint32_t previous = 0;
         for (std::size_t i = 0; i < car->laps.size(); ++i) {

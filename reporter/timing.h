@@ -61,7 +61,9 @@ constexpr std::size_t maxTimeText = 14;
 // in width characters (at most 9), and returns the end of what it wrote.
 // formatTime(ms); needs maxTimeText bytes of room.
 char* putTime(char* w, std::uint32_t ms, std::size_t width);
-// A number in decimal; needs max(width, 20) bytes of room.
+// The most digits of a 64-bit number.
+constexpr std::size_t maxNumberText = 20;
+// A number in decimal; needs max(width, maxNumberText) bytes of room.
 char* putNumber(char* w, std::uint64_t value, std::size_t width);
 
 // One car's crossings; crossing 0 starts lap 1, crossing i ends lap i.
