@@ -50,13 +50,40 @@ HANDLE openInherited(const std::string& path, bool write) {
     return h;
 }
 
+// The parent's environment with the changes applied, as a block for
+// CreateProcessW: "NAME=value" strings, each ending in a zero, then a zero.
+std::wstring environmentBlock(const std::vector<std::string>& changes) {
+    std::vector<std::wstring> vars;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* v = block; *v; v += wcslen(v) + 1) vars.emplace_back(v);
+    FreeEnvironmentStringsW(block);
+    for (const auto& change : changes) {
+        const std::wstring c = widen(change);
+        const std::wstring name = c.substr(0, c.find(L'='));
+        std::erase_if(vars, [&](const std::wstring& v) {
+            return v.size() > name.size() && v[name.size()] == L'=' &&
+                   CompareStringOrdinal(v.data(), static_cast<int>(name.size()), name.data(),
+                                        static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+        });
+        if (c.find(L'=') != std::wstring::npos) vars.push_back(c);
+    }
+    std::wstring out;
+    for (const auto& v : vars) {
+        out += v;
+        out += L'\0';
+    }
+    out += L'\0';
+    return out;
+}
+
 }  // namespace
 
 RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
-                     const std::string& stdinText, const std::string& workDir) {
+                     const RunOptions& options) {
     TempDir io;
-    std::string in = io.write("stdin", stdinText);
+    std::string in = io.write("stdin", options.stdinText);
     std::string out = io.file("stdout"), err = io.file("stderr");
+    const bool collectOut = options.stdoutPath.empty() && !options.closeStdout;
 
     std::wstring cmd = quote(widen(windowsPath(exe)));
     for (const auto& a : args) cmd += L" " + quote(widen(a));
@@ -65,25 +92,32 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = openInherited(in, false);
-    si.hStdOutput = openInherited(out, true);
+    si.hStdOutput = options.closeStdout ? nullptr
+                                        : openInherited(collectOut ? out : options.stdoutPath, true);
     si.hStdError = openInherited(err, true);
     PROCESS_INFORMATION pi{};
-    std::wstring dir = widen(windowsPath(workDir));
-    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             workDir.empty() ? nullptr : dir.c_str(), &si, &pi);
+    std::wstring dir = widen(windowsPath(options.workDir));
+    std::wstring env = environmentBlock(options.env);
+    BOOL ok = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                             env.data(), options.workDir.empty() ? nullptr : dir.c_str(), &si, &pi);
     CloseHandle(si.hStdInput);
-    CloseHandle(si.hStdOutput);
+    if (si.hStdOutput) CloseHandle(si.hStdOutput);
     CloseHandle(si.hStdError);
     if (!ok) throw std::runtime_error("cannot start " + exe);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+
+    RunResult r;
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(options.timeoutMs)) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        r.timedOut = true;
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
 
-    RunResult r;
     r.exitCode = static_cast<int>(code);
-    r.out = readFileBytes(out);
+    if (collectOut) r.out = readFileBytes(out);
     r.err = readFileBytes(err);
     return r;
 }

@@ -6,15 +6,36 @@
 #include <vector>
 
 struct RunResult {
-    int exitCode = -1;  // as the system reports it (POSIX: 0..255)
+    int exitCode = -1;  // as the system reports it (POSIX: 0..255, 128 + signal)
+    bool timedOut = false;  // killed at the deadline; exitCode then means nothing
     std::string out;
     std::string err;
 };
 
-// stdinText is fed to the program's standard input (then end of input).
-// workDir, when not empty, is the program's working directory.
+struct RunOptions {
+    std::string stdinText;  // fed to standard input, then end of input
+    std::string workDir;    // the program's working directory, when not empty
+    // Standard output goes to this file (e.g. "/dev/full") instead of being
+    // collected, when not empty.
+    std::string stdoutPath;
+    bool closeStdout = false;  // the program starts with standard output closed
+    // "NAME=value" sets a variable for the program, "NAME" removes it.
+    std::vector<std::string> env;
+    // A program still running then is killed: a hang fails its test
+    // instead of stalling the suite.
+    int timeoutMs = 60000;
+};
+
 RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
-                     const std::string& stdinText = {}, const std::string& workDir = {});
+                     const RunOptions& options);
+
+inline RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
+                            const std::string& stdinText = {}, const std::string& workDir = {}) {
+    RunOptions options;
+    options.stdinText = stdinText;
+    options.workDir = workDir;
+    return runProgram(exe, args, options);
+}
 
 // The low 8 bits of an exit code, which is what both platforms agree on.
 inline int exitByte(int code) { return code & 0xFF; }
