@@ -140,6 +140,7 @@ TEST_P(ReplayThroughALink, IsNeverOverwritten) {
         fs::create_hard_link(replay, link, ec);
     else
         fs::create_symlink(replay, link, ec);
+    // The mingw build's std::filesystem makes no symbolic links.
     if (ec) GTEST_SKIP() << "no link made here: " << ec.message();
 
     const std::vector<std::vector<std::string>> runs = {
