@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,11 +157,29 @@ TEST_F(ChunkFileTest, OpenReplacesTheMappingAndChecksTheNewFile) {
 
 TEST_F(ChunkFileTest, CheckLabelComparesLabelThenVersion) {
     ChunkFile& f = memory(top(chunk("ABCD", "", 7)));
-    EXPECT_EQ(f.checkLabel(ChunkLbl("ABCD"), 12).version, 7u);
-    EXPECT_EQ(f.checkLabel(ChunkLbl("ABCD", 7), 12).version, 7u);
-    EXPECT_EQ(failure([&] { f.checkLabel(ChunkLbl("ABCE"), 12); }), "Bad chunk label (ABCD != ABCE)");
-    EXPECT_EQ(failure([&] { f.checkLabel(ChunkLbl("ABCD", 9), 12); }), "Bad chunk ABCD version (7 != 9)");
-    EXPECT_THROW(f.checkLabel(ChunkLbl("ABCD"), 20), Exception) << "beyond the end";
+    struct Case {
+        const char* what;
+        ChunkLbl wanted;
+        std::uint64_t offset;
+        bool fails;
+        std::string message;  // of a failure; "" takes any
+    };
+    const Case cases[] = {
+        {"any version", ChunkLbl("ABCD"), 12, false, ""},
+        {"the version", ChunkLbl("ABCD", 7), 12, false, ""},
+        {"other label", ChunkLbl("ABCE"), 12, true, "Bad chunk label (ABCD != ABCE)"},
+        {"other version", ChunkLbl("ABCD", 9), 12, true, "Bad chunk ABCD version (7 != 9)"},
+        {"beyond the end", ChunkLbl("ABCD"), 20, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.fails)
+            EXPECT_EQ(f.checkLabel(c.wanted, c.offset).version, 7u);
+        else if (c.message.empty())
+            EXPECT_THROW(f.checkLabel(c.wanted, c.offset), Exception);
+        else
+            EXPECT_EQ(failure([&] { f.checkLabel(c.wanted, c.offset); }), c.message);
+    }
 }
 
 TEST(ChunkLbl, DefaultAndLabelAt) {
@@ -172,10 +191,24 @@ TEST(ChunkLbl, DefaultAndLabelAt) {
     ChunkFile f("mem.rpy", toBytes(top("")));
     const std::string s = "ABCD\x01\x02\x03\x04";
     const std::vector<unsigned char> r(s.begin(), s.end());
-    ASSERT_TRUE(f.labelAt(r, 0));
-    EXPECT_EQ(f.labelAt(r, 0)->version, 0x04030201u);
-    EXPECT_FALSE(f.labelAt(r, 1));
-    EXPECT_FALSE(f.labelAt(r, ~std::uint64_t(0) - 2)) << "offset + 8 must not wrap";
+    struct Case {
+        const char* what;
+        std::uint64_t offset;
+        std::optional<std::uint32_t> version;  // none: no label there
+    };
+    const Case cases[] = {
+        {"the 8 bytes", 0, 0x04030201u},
+        {"7 bytes left", 1, std::nullopt},
+        {"offset + 8 must not wrap", ~std::uint64_t(0) - 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ChunkLbl> at = f.labelAt(r, c.offset);
+        ASSERT_EQ(at.has_value(), c.version.has_value()) << c.what;
+        if (at) {
+            EXPECT_EQ(at->text(), "ABCD") << c.what;
+            EXPECT_EQ(at->version, *c.version) << c.what;
+        }
+    }
 }
 
 // ---- Sub-chunks, lists and records

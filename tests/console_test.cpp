@@ -82,18 +82,45 @@ TEST(ConsoleOutput, LeftoverTailIsDroppedByTheNextWrite) {
 
 TEST(ConsoleOutput, ZeroByteEndsConvertedTextOnly) {
     const std::string text("ab\0cd", 5);
-    File raw(std::tmpfile());
-    ConsoleOutput plain(raw.get());
-    plain.setMode(-1);
-    plain.write(text);
-    EXPECT_EQ(contents(raw.get()), text);
+    struct Case {
+        std::int8_t mode;
+        bool converts;
+        std::string out;
+    };
+    const Case cases[] = {
+        {-1, false, text},
+        {1, true, "ab"},
+    };
+    for (const auto& c : cases) {
+        File f(std::tmpfile());
+        ConsoleOutput con(f.get());
+        con.setMode(c.mode);
+        EXPECT_EQ(con.convert(), c.converts) << int(c.mode);
+        con.write(text);
+        EXPECT_EQ(contents(f.get()), c.out) << int(c.mode);
+    }
+}
 
-    File conv(std::tmpfile());
-    ConsoleOutput converting(conv.get());
-    converting.setMode(1);
-    EXPECT_TRUE(converting.convert());
-    converting.write(text);
-    EXPECT_EQ(contents(conv.get()), "ab");
+// Mode 1 always converts, -1 never, any other value only on a terminal,
+// which a file is not.
+TEST(ConsoleStreams, ModeDecidesConversion) {
+    struct Case {
+        std::int8_t mode;
+        bool converts;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {-1, false}, {5, false}, {-128, false}};
+    for (const auto& c : cases) {
+        File out(std::tmpfile());
+        ConsoleOutput con(out.get());
+        con.setMode(c.mode);
+        EXPECT_EQ(con.mode(), c.mode);
+        EXPECT_EQ(con.convert(), c.converts) << "output, mode " << int(c.mode);
+        File in = inputOf("");
+        ConsoleInput input(in.get());
+        input.setMode(c.mode);
+        EXPECT_EQ(input.mode(), c.mode);
+        EXPECT_EQ(input.convert(), c.converts) << "input, mode " << int(c.mode);
+    }
 }
 
 TEST(ConsoleOutput, Modes) {

@@ -1,7 +1,11 @@
 // The reports of the sample replay, byte for byte. The expected files were
 // read line by line once; tools/update-golden.sh rewrites them on purpose.
+// One test per golden file, so that one difference hides no other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,10 +13,14 @@
 
 namespace {
 
+const std::string goldenDir = std::string(LAPSIFT_SOURCE_DIR) + "/tests/golden";
+
 struct GoldenCase {
     std::string name;
     std::vector<std::string> args;
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 std::string trim(const std::string& s) {
     auto b = s.find_first_not_of(' ');
@@ -21,7 +29,7 @@ std::string trim(const std::string& s) {
 }
 
 std::vector<GoldenCase> goldenCases() {
-    std::ifstream in(std::string(LAPSIFT_SOURCE_DIR) + "/tests/golden/cases.txt");
+    std::ifstream in(goldenDir + "/cases.txt");
     std::vector<GoldenCase> cases;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -36,17 +44,34 @@ std::vector<GoldenCase> goldenCases() {
 
 }  // namespace
 
-TEST(GoldenReports, SampleReplay) {
+TEST(GoldenCases, OneCasePerGoldenFile) {
     const auto cases = goldenCases();
     ASSERT_EQ(cases.size(), 8u);
-    const std::string examples = std::string(LAPSIFT_SOURCE_DIR) + "/examples";
-    for (const auto& c : cases) {
-        TempDir dir;
-        std::vector<std::string> args{"--force", "-o", dir.file("report")};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        RunResult r = runProgram(LAPSIFT_EXE, args, {}, examples);
-        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
-        std::string expected = readFileBytes(std::string(LAPSIFT_SOURCE_DIR) + "/tests/golden/" + c.name + ".out");
-        EXPECT_EQ(readFileBytes(dir.file("report")), expected) << c.name;
-    }
+    std::vector<std::string> named, files;
+    for (const auto& c : cases) named.push_back(c.name + ".out");
+    for (const auto& f : std::filesystem::directory_iterator(goldenDir))
+        if (f.path().extension() == ".out") files.push_back(f.path().filename().string());
+    std::sort(named.begin(), named.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(named, files);
 }
+
+class GoldenReport : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenReport, SampleReplay) {
+    const GoldenCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> args{"--force", "-o", dir.file("report")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult r = runProgram(LAPSIFT_EXE, args, {}, std::string(LAPSIFT_SOURCE_DIR) + "/examples");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFileBytes(dir.file("report")), readFileBytes(goldenDir + "/" + c.name + ".out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenReport, testing::ValuesIn(goldenCases()),
+                         [](const testing::TestParamInfo<GoldenCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });

@@ -5,8 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "cp1252.h"
 #include "cstbuilder.h"
+#include "platform.h"
 #include "process.h"
 #include "testutil.h"
 #include "rpybuilder.h"
@@ -116,6 +120,114 @@ TEST_F(ReportRun, NeverOverwritesTheReplay) {
     }
     EXPECT_EQ(readFileBytes(replay), replayBytes);
     EXPECT_EQ(readFileBytes(asTxt), replayBytes);
+}
+
+namespace {
+
+enum class LinkKind { hard, symbolic };
+
+class ReplayThroughALink : public ReportRun, public testing::WithParamInterface<LinkKind> {};
+
+}  // namespace
+
+// A second name of the replay, given as the output or as the replay, must not
+// let the report overwrite it.
+TEST_P(ReplayThroughALink, IsNeverOverwritten) {
+    namespace fs = std::filesystem;
+    const std::string link = dir.file("link-to-replay");
+    std::error_code ec;
+    if (GetParam() == LinkKind::hard)
+        fs::create_hard_link(replay, link, ec);
+    else
+        fs::create_symlink(replay, link, ec);
+    // The mingw build's std::filesystem makes no symbolic links.
+    if (ec) GTEST_SKIP() << "no link made here: " << ec.message();
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"-o", "link-to-replay", "race.rpy"},
+        {"-o", "link-to-replay", "--force", "race.rpy"},
+        {"-o", "race.rpy", "--force", "link-to-replay"},
+    };
+    for (const auto& args : runs) {
+        RunResult r = lapsift(args, dir.path(), "y\n");
+        const std::string label = testing::PrintToString(args);
+        EXPECT_EQ(r.exitCode, 1) << label;
+        EXPECT_EQ(lf(r.err), "Error: output file " + args[1] + " is the replay file itself\n") << label;
+        EXPECT_EQ(r.out, "") << label;
+        EXPECT_EQ(readFileBytes(replay), replayBytes) << label;
+        EXPECT_EQ(readFileBytes(link), replayBytes) << label;
+    }
+    EXPECT_EQ(fs::is_symlink(link), GetParam() == LinkKind::symbolic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReplayThroughALink, testing::Values(LinkKind::hard, LinkKind::symbolic),
+                         [](const testing::TestParamInfo<LinkKind>& info) {
+                             return std::string(info.param == LinkKind::hard ? "HardLink" : "SymbolicLink");
+                         });
+
+// Names from the replay are Windows-1252 there and UTF-8 in the report;
+// --convert=yes turns what goes to the console (report and messages) into the
+// console's code page, but never the output file.
+TEST_F(ReportRun, ConvertYesWritesTheConsoleCodePage) {
+    // Where nothing is a terminal the console code page is UTF-8 on POSIX and
+    // 0, the ANSI code page Windows-1252, under Windows.
+    const std::uint32_t codePage = platform::consoleOutputCodePage();
+    if (codePage != 65001 && codePage != 0 && codePage != 1252)
+        GTEST_SKIP() << "console code page " << codePage;
+    const auto inConsole = [&](const std::string& utf8) {
+        return codePage == 65001 ? utf8 : toWindows1252(utf8);
+    };
+
+    rpyb::ReplayDesc d = rpyb::smallReplay();
+    d.drivers[0].firstName = "\xC5\xBDiga";           // Žiga: 0x8E in Windows-1252
+    d.drivers[0].lastName = "Lef\xC3\xA8vre";         // è
+    d.drivers[1].firstName = "Fran\xC3\xA7ois";
+    d.drivers[1].lastName = "\xC5\x92uvray";          // Œ: 0x8C
+    d.drivers[2].lastName = "J\xC3\xBCrgens \xE2\x80\x93 Sr";  // ü and an en dash (0x96)
+    dir.write("race.rpy", rpyb::buildReplay(d));
+
+    const RunResult plain = lapsift({"race.rpy"}, dir.path());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(contains(plain.out, "\xC5\xBDiga Lef\xC3\xA8vre")) << plain.out;
+    EXPECT_TRUE(contains(plain.out, "Fran\xC3\xA7ois \xC5\x92uvray")) << plain.out;
+    EXPECT_TRUE(contains(plain.out, "J\xC3\xBCrgens \xE2\x80\x93 Sr")) << plain.out;
+    EXPECT_EQ(lapsift({"--convert=no", "race.rpy"}, dir.path()).out, plain.out);
+
+    const RunResult converted = lapsift({"--convert=yes", "race.rpy"}, dir.path());
+    EXPECT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(converted.out, inConsole(plain.out));
+    // The last switch decides.
+    EXPECT_EQ(lapsift({"--convert=yes", "--convert=no", "race.rpy"}, dir.path()).out, plain.out);
+    EXPECT_EQ(lapsift({"--no-std-conv", "--convert=yes", "race.rpy"}, dir.path()).out, converted.out);
+
+    // Messages: an error, and the name of the output file.
+    const std::string missing = "R\xC3\xAFndt \xE2\x82\xAC.rpy";  // ï, the euro sign (0x80)
+    const RunResult error = lapsift({"--convert=yes", missing}, dir.path());
+    EXPECT_EQ(error.exitCode, 1);
+    EXPECT_EQ(lf(error.err), inConsole("Error: cannot read " + missing + ": no such file\n"));
+    EXPECT_EQ(lf(lapsift({"--convert=no", missing}, dir.path()).err),
+              "Error: cannot read " + missing + ": no such file\n");
+
+    const std::string name = "Bericht-\xC3\xBC.txt";
+    const RunResult toFile = lapsift({"--convert=yes", "-o", name, "race.rpy"}, dir.path());
+    EXPECT_EQ(toFile.exitCode, 0) << toFile.err;
+    EXPECT_EQ(toFile.out, "");
+    const std::string said = lf(toFile.err);
+    EXPECT_EQ(said.rfind("Writing output to file ", 0), 0u) << said;
+    EXPECT_TRUE(said.ends_with(inConsole(name + "\n"))) << said;
+    // The file keeps UTF-8. Found by listing: a narrow name may not reach it
+    // on Windows.
+    std::string written;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+        if (f.path().extension() != ".txt") continue;
+        std::ifstream in(f.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        written = bytes.str();
+        const std::u8string found = f.path().filename().u8string();
+        EXPECT_EQ(std::string(found.begin(), found.end()), name);
+    }
+    EXPECT_EQ(lf(written), lf(plain.out));
 }
 
 TEST_F(ReportRun, CarsetNamedAndSearched) {

@@ -203,10 +203,8 @@ TEST_F(SemikvReportTest, EntryListOrderAndDrivers) {
         "driver1_name=Twin A;driver1_nat=;driver1_remark=;\n";
     const std::string head = startLine + "table_start;table=Entry List;\n";
     const std::string tail = "table_end;\n\n" + endLine;
-    // Equal start numbers may come in either order.
-    if (doc != head + minusLine + twinLine + pairLines + tail) {
-        EXPECT_EQ(doc, head + minusLine + pairLines + twinLine + tail);
-    }
+    // Equal start numbers keep their list order.
+    EXPECT_EQ(doc, head + minusLine + pairLines + twinLine + tail);
     EXPECT_EQ(ev.entries.items().front().carId, 40u);
 
     ev.entries = Entries();

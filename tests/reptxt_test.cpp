@@ -156,15 +156,37 @@ TEST_F(TxtReportTest, EntryListOrderAndWidths) {
     const std::string twin12 =
         " 12 SomeTeam                      SomeCar                SomeEngine              1968\n"
         "      Second Twelve                 \n";
-    // The two entries with number 12 may come in either order.
-    const std::string report = txtReport(*data);
-    if (report != entryHeading + minus4 + twin12 + wide12 + "\n") {
-        EXPECT_EQ(report, entryHeading + minus4 + wide12 + twin12 + "\n");
-    }
+    // The two entries with number 12 keep their list order.
+    EXPECT_EQ(txtReport(*data), entryHeading + minus4 + wide12 + twin12 + "\n");
     EXPECT_EQ(event().entries.items().front().number, 12);  // the event keeps its order
 
     event().entries = Entries();
     EXPECT_EQ(txtReport(*data), entryHeading + "\n");
+}
+
+// Entries with equal start numbers keep their list order. Enough of them that
+// a sort which is not stable does reorder some (a short list is sorted by
+// insertion, which keeps equal elements in order anyway).
+TEST_F(TxtReportTest, EqualStartNumbersKeepListOrder) {
+    state.allFlags(false);
+    state.flag(Flag::ENTRY_LIST, true);
+    const std::int16_t numbers[] = {8, -3, 8, 8, 21, -3, 8};
+    std::vector<Entry> list;
+    for (std::uint32_t i = 0; i < 60; ++i) {
+        const std::int16_t number = numbers[(i * 5 + i / 7) % std::size(numbers)];
+        list.push_back(repev::entry(100 + i, number, "Car", "L" + std::to_string(100 + i)));
+    }
+    event().entries = Entries(list);
+
+    std::vector<std::string> expected;  // the driver names, by number and then by list order
+    for (const std::int16_t number : {-3, 8, 21})
+        for (const Entry& e : list)
+            if (e.number == number) expected.push_back(e.drivers.list.front().lastName);
+    const std::string text = report();
+    std::vector<std::string> listed;
+    for (auto p = text.find("Car L"); p != std::string::npos; p = text.find("Car L", p + 1))
+        listed.push_back(text.substr(p + 4, 4));
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(TxtReportTest, RaceWithoutClassificationGivesNoTables) {

@@ -7,9 +7,12 @@ native=(cmake g++ make libgtest-dev libgmock-dev googletest python3)
 windows=(g++-mingw-w64-x86-64-posix wine xvfb xauth xdotool imagemagick)
 # The replay fuzz target (tests/fuzz) needs clang with libFuzzer.
 fuzz=(clang-16 libclang-rt-16-dev)
+# The Unicode data that tools/gen_unicase.py reads: a test regenerates
+# reporter/unicase_data.h from it.
+unicode=(unicode-data)
 
 want=("${native[@]}")
-[ "${1:-}" = "--run-only" ] || want+=("${windows[@]}" "${fuzz[@]}")
+[ "${1:-}" = "--run-only" ] || want+=("${windows[@]}" "${fuzz[@]}" "${unicode[@]}")
 
 missing=()
 for p in "${want[@]}"; do
