@@ -3,6 +3,7 @@
 
 #include "process.h"
 #include "testutil.h"
+#include "version.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(LapsiftCli, UsageHelpVersion) {
     RunResult version = lapsift({"--version"});
     EXPECT_EQ(version.exitCode, 0);
     std::string v = lf(version.out);
-    EXPECT_NE(v.find(" v0.6.4\n\n"), std::string::npos) << v;
+    EXPECT_NE(v.find(" " LAPSIFT_VERSION "\n\n"), std::string::npos) << v;
     EXPECT_EQ(v.rfind("lapsift", 0), 0u) << v;
 }
 

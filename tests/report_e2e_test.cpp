@@ -14,6 +14,7 @@
 #include "process.h"
 #include "testutil.h"
 #include "rpybuilder.h"
+#include "version.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(ReportRun, ConsoleReportInBothFormats) {
 
     RunResult kv = lapsift({"--format=txt", "--format=semikv", "race.rpy"}, dir.path());
     EXPECT_EQ(kv.exitCode, 0) << kv.err;
-    EXPECT_EQ(lf(kv.out).rfind("semikv_start;semikv_version=1;lapsift_version=v0.6.4;", 0), 0u) << kv.out;
+    EXPECT_EQ(lf(kv.out).rfind("semikv_start;semikv_version=1;lapsift_version=" LAPSIFT_VERSION ";", 0), 0u) << kv.out;
 
     RunResult last = lapsift({"--format=semikv", "race.rpy", "--format=txt"}, dir.path());
     EXPECT_EQ(last.out, txt.out);

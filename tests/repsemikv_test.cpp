@@ -5,13 +5,14 @@
 #include "reportevent.h"
 #include "repsemikv.h"
 #include "timing.h"
+#include "version.h"
 
 namespace {
 
 // U+037E, which stands for ";" inside a value.
 #define GQ "\xCD\xBE"
 
-const std::string startLine = "semikv_start;semikv_version=1;lapsift_version=v0.6.4;\n\n";
+const std::string startLine = "semikv_start;semikv_version=1;lapsift_version=" LAPSIFT_VERSION ";\n\n";
 const std::string endLine = "semikv_end;\n";
 
 class SemikvReportTest : public ::testing::Test {
@@ -35,7 +36,7 @@ protected:
 TEST_F(SemikvReportTest, WholeDocument) {
     state.carsetLoaded(true);
     const std::string expected =
-        "semikv_start;semikv_version=1;lapsift_version=v0.6.4;\n"
+        "semikv_start;semikv_version=1;lapsift_version=" LAPSIFT_VERSION ";\n"
         "\n"
         "table_start;table=Carset Info;\n"
         "name=GEM+ 1967" GQ " Season;cardir=1967;physics=;shortid=67;year=1967;\n"

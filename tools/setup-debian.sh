@@ -20,6 +20,15 @@ for p in "${want[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "Installing ${missing[*]} and what they need"
+  apt-get update -q
+  # A compact progress: apt's totals, every 25th download and dpkg's progress
+  # in steps of 10 %. Failures come on standard error, unfiltered.
+  apt-get install -y -q --no-install-recommends -o Dpkg::Progress=1 "${missing[@]}" |
+    awk '/^(Need to get|After this operation|Fetched) / { print; fflush() }
+         /^Get:/ && ++got % 25 == 0 { print "  downloaded " got " packages"; fflush() }
+         /^Progress: \[ *[0-9]+%\]/ {
+           match($0, /[0-9]+/); p = substr($0, RSTART, RLENGTH) + 0
+           if (p >= step) { print "  installing: " p "%"; fflush(); step = p - p % 10 + 10 }
+         }'
 fi

@@ -1,0 +1,36 @@
+# Toolchain of the "fuzz" preset: the newest installed clang whose libFuzzer
+# runtime is there too (clang++-NN, then a plain clang++), so that the preset
+# does not name one version. -DCMAKE_CXX_COMPILER=... chooses one by hand.
+if(NOT CMAKE_CXX_COMPILER)
+  set(_names)
+  string(REPLACE ":" ";" _path "$ENV{PATH}")
+  foreach(_dir IN LISTS _path)
+    file(GLOB _found LIST_DIRECTORIES false "${_dir}/clang++-[0-9]*")
+    foreach(_exe IN LISTS _found)
+      get_filename_component(_name "${_exe}" NAME)
+      list(APPEND _names "${_name}")
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES _names)
+  list(SORT _names COMPARE NATURAL ORDER DESCENDING)
+  list(APPEND _names clang++)
+
+  foreach(_name IN LISTS _names)
+    find_program(_clang NAMES ${_name} NO_CACHE)
+    if(NOT _clang)
+      continue()
+    endif()
+    execute_process(COMMAND ${_clang} -print-resource-dir
+      OUTPUT_VARIABLE _resources OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    file(GLOB _fuzzer "${_resources}/lib/*/libclang_rt.fuzzer*.a")
+    if(_resources AND _fuzzer)
+      set(CMAKE_CXX_COMPILER ${_clang})
+      break()
+    endif()
+    unset(_clang)
+  endforeach()
+  if(NOT CMAKE_CXX_COMPILER)
+    message(FATAL_ERROR "No clang with libFuzzer found: install clang and its libclang-rt dev package "
+      "(tools/setup-debian.sh does), or give -DCMAKE_CXX_COMPILER")
+  endif()
+endif()
