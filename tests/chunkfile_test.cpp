@@ -75,6 +75,13 @@ TEST_F(ChunkFileTest, DirectoryAndEmptyFileAreOtherFailures) {
     EXPECT_THROW(ChunkFile("mem.rpy", {}), Exception);
 }
 
+// Opening never waits on a FIFO's writer: what was opened is refused.
+TEST_F(ChunkFileTest, AFifoIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_.file("f.rpy");
+    if (!makeFifo(fifo)) GTEST_SKIP() << "no FIFOs here";
+    EXPECT_EQ(failure([&] { ChunkFile f(fifo); }), fifo + ": it is a FIFO, not a regular file");
+}
+
 TEST_F(ChunkFileTest, MappedBytesAreTheFile) {
     const std::string bytes = top(chunk("ABCD", "xyz"));
     ChunkFile& f = mapped(bytes);

@@ -357,7 +357,7 @@ FileImage::FileImage(const std::string& path) {
     state->size = static_cast<std::size_t>(st.st_size);
     state->block = std::max<std::size_t>(65536, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
     const std::size_t blocks = (state->size + state->block - 1) / state->block;
-    void* p = ::mmap(nullptr, blocks * state->block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+    void* p = ::mmap(nullptr, blocks * state->block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
     if (p == MAP_FAILED) throw SystemError(std::strerror(errno));
     state->base = static_cast<unsigned char*>(p);
