@@ -1,5 +1,6 @@
 #include "chunkfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -110,36 +111,34 @@ ChunkFile::ChunkFile(const std::string& fileName)
     const platform::Attributes attrs = platform::attributes(fileName);
     if (!attrs.ok) throw FileAttributeException(fileName + ": " + attrs.reason);
     if (attrs.directory) throw Exception(fileName + " is not a file");
-    mapFile(fileName);
+    openFile(fileName);
 }
 
 ChunkFile::ChunkFile(const std::string& fileName, std::vector<unsigned char> bytes)
     : versionRule(storedVersion), headerExtraRule(noExtraWords) {
     if (bytes.empty()) throw Exception(fileName + ": an empty file cannot be mapped");
     memory_ = std::move(bytes);
-    bytes_ = memory_;
     setBytes(fileName);
 }
 
-void ChunkFile::mapFile(const std::string& fileName) {
-    platform::MappedFile mapped;
+void ChunkFile::openFile(const std::string& fileName) {
+    platform::FileImage image;
     try {
-        mapped = platform::MappedFile(fileName);
+        image = platform::FileImage(fileName);
     } catch (const platform::SystemError& e) {
         throw Exception(fileName + ": " + e.what());
     }
-    if (!mapped.isOpen() || mapped.size() == 0)
+    if (!image.isOpen() || image.size() == 0)
         throw Exception(fileName + ": an empty file cannot be mapped");
-    mapping_ = std::move(mapped);
+    image_ = std::move(image);
     memory_.clear();
     memory_.shrink_to_fit();
-    bytes_ = {mapping_.data(), mapping_.size()};
     setBytes(fileName);
 }
 
 void ChunkFile::setBytes(const std::string& fileName) {
     fileName_ = fileName;
-    firstLabel_ = labelAt(fileBytes(), 0);
+    firstLabel_ = labelAt(slice(0, std::min<std::uint64_t>(8, fileLength())), 0);
 }
 
 std::optional<ChunkLbl> ChunkFile::labelAt(std::span<const unsigned char> range,
@@ -149,11 +148,10 @@ std::optional<ChunkLbl> ChunkFile::labelAt(std::span<const unsigned char> range,
 }
 
 ChunkLbl ChunkFile::readLabel(std::uint64_t offset) const {
-    auto l = labelAt(fileBytes(), offset);
-    if (!l)
+    if (offset > fileLength() || fileLength() - offset < 8)
         throw Exception(format("Error reading file %s: no chunk header at offset %d", fileName_,
                                offset));
-    return *l;
+    return *labelAt(slice(offset, offset + 8), 0);
 }
 
 ChunkLbl ChunkFile::checkLabel(const ChunkLbl& wanted, std::uint64_t offset) const {
@@ -167,7 +165,7 @@ ChunkLbl ChunkFile::checkLabel(const ChunkLbl& wanted, std::uint64_t offset) con
 }
 
 Chunk ChunkFile::open(const std::string& fileName) {
-    mapFile(fileName);
+    openFile(fileName);
     return readFileChunk();
 }
 
@@ -184,24 +182,30 @@ Chunk ChunkFile::readFileChunk() {
 }
 
 void ChunkFile::close() {
-    mapping_.close();
+    image_.close();
     memory_.clear();
-    bytes_ = {};
     firstLabel_.reset();
 }
 
-std::span<const unsigned char> ChunkFile::fileBytes() const { return bytes_; }
+std::span<const unsigned char> ChunkFile::fileBytes() const { return slice(0, fileLength()); }
 
 std::span<const unsigned char> ChunkFile::slice(std::uint64_t from, std::uint64_t to) const {
     if (from > to || to > fileLength())
         throw Exception(format("Error reading file %s: bytes %d to %d lie outside the file",
                                fileName_, from, to));
-    return fileBytes().subspan(from, to - from);
+    if (!image_.isOpen()) return std::span<const unsigned char>(memory_).subspan(from, to - from);
+    try {
+        return image_.view(from, to);
+    } catch (const platform::SystemError& e) {
+        throw Exception(format("Error reading file %s: %s", fileName_, e.what()));
+    }
 }
 
 std::uint8_t ChunkFile::byteAt(std::uint64_t index) const { return slice(index, index + 1)[0]; }
 
-std::uint64_t ChunkFile::fileLength() const { return bytes_.size(); }
+std::uint64_t ChunkFile::fileLength() const {
+    return image_.isOpen() ? image_.size() : memory_.size();
+}
 
 std::uint32_t ChunkFile::fileVersion() const { return firstLabel_ ? firstLabel_->version : 0; }
 
@@ -211,9 +215,8 @@ Chunk ChunkFile::chunkAt(std::uint64_t offset) const {
     c.offset = offset;
     c.lbl = readLabel(offset);
     // A size word cut off by the end of the file reads its missing bytes as 0.
-    const auto bytes = fileBytes();
-    for (std::uint64_t i = 0; i < 4 && offset + 8 + i < bytes.size(); ++i)
-        c.sizeWord |= std::uint32_t(bytes[offset + 8 + i]) << (8 * i);
+    const auto word = slice(offset + 8, std::min(offset + 12, fileLength()));
+    for (std::size_t i = 0; i < word.size(); ++i) c.sizeWord |= std::uint32_t(word[i]) << (8 * i);
     c.valid = true;
     return c;
 }

@@ -1,6 +1,8 @@
 // Files built of nested chunks: a 4-byte label, a 32-bit version, a 32-bit
-// size word and the data, padded to a multiple of 4. A ChunkFile maps one such
-// file and hands out Chunk handles; nothing is copied out of the mapping.
+// size word and the data, padded to a multiple of 4. A ChunkFile holds an
+// image of one such file and hands out Chunk handles; records and lists are
+// viewed where they lie in the image, which takes from the file only the
+// parts that are read.
 //
 // Offsets and sizes are 64-bit throughout, so that no padded size or chunk end
 // can wrap around, whatever the size words hold.
@@ -26,7 +28,7 @@ public:
     const char* kind() const override { return "FileAttributeException"; }
 };
 
-// Bounds-checked little-endian reads over a range of the mapping. Every read
+// Bounds-checked little-endian reads over a range of the file's image. Every read
 // of file bytes goes through it; a read outside the range is a failure, never
 // an access outside the file.
 class ByteView {
@@ -76,7 +78,7 @@ struct ChunkLbl {
 
 class ChunkFile;
 
-// A handle on one chunk of a mapped file; a plain value.
+// A handle on one chunk of a file; a plain value.
 struct Chunk {
     static constexpr std::uint64_t headerSize = 12;
 
@@ -96,7 +98,7 @@ struct Chunk {
     std::uint64_t dataOffset() const { return offset + headerSize; }
     std::uint64_t end() const { return dataOffset() + dataSize(); }
     std::uint64_t totalLength() const { return headerSize + dataSize(); }
-    // The padded data in the mapping.
+    // The padded data in the file's image.
     ByteView data() const;
 };
 
@@ -104,12 +106,13 @@ class ChunkFile {
 public:
     // Fails with FileAttributeException when the attributes of the name cannot
     // be read, with "<name> is not a file" for a directory and with the
-    // system's text when the file cannot be mapped (also when it is empty).
+    // system's text when the file cannot be opened: also when it is empty or
+    // no regular file.
     explicit ChunkFile(const std::string& fileName);
-    // A file held in memory instead of mapped, named fileName in messages.
-    // For tests: an exactly-sized copy lets a memory checker see any read
-    // past the end, which a mapping's page hides. Empty bytes fail as an
-    // empty file does.
+    // A file held in memory instead, named fileName in messages. For tests:
+    // an exactly-sized copy lets a memory checker see any read past the end,
+    // which the image's last block hides. Empty bytes fail as an empty file
+    // does.
     ChunkFile(const std::string& fileName, std::vector<unsigned char> bytes);
     virtual ~ChunkFile() = default;
     ChunkFile(const ChunkFile&) = delete;
@@ -123,14 +126,18 @@ public:
     // The label at offset, which must bear the wanted label (and version, when
     // the wanted one is not 0).
     virtual ChunkLbl checkLabel(const ChunkLbl& wanted, std::uint64_t offset) const;
-    // Maps another file in place of this one (every earlier view ends) and
+    // Opens another file in place of this one (every earlier view ends) and
     // checks its top chunk.
     virtual Chunk open(const std::string& fileName);
     // The top chunk: labelled "YLPR", as long as the file.
     virtual Chunk readFileChunk();
     virtual void close();
+    // The whole file, every byte of it read.
     virtual std::span<const unsigned char> fileBytes() const;
-    // Bytes from..to of the file; a failure unless from <= to <= fileLength().
+    // Bytes from..to of the file; a failure unless from <= to <= fileLength(),
+    // and when the file cannot give them (it may have been cut short since it
+    // was opened). Every read of file bytes comes through here; the bytes
+    // stay at their address until the file is closed.
     virtual std::span<const unsigned char> slice(std::uint64_t from, std::uint64_t to) const;
     virtual std::uint8_t byteAt(std::uint64_t index) const;
     virtual std::uint64_t fileLength() const;
@@ -147,13 +154,12 @@ public:
     std::function<std::uint32_t(const ChunkLbl&)> headerExtraRule;
 
 private:
-    void mapFile(const std::string& fileName);
+    void openFile(const std::string& fileName);
 
     void setBytes(const std::string& fileName);
 
-    platform::MappedFile mapping_;
-    std::vector<unsigned char> memory_;   // used instead of mapping_ when set
-    std::span<const unsigned char> bytes_;
+    platform::FileImage image_;
+    std::vector<unsigned char> memory_;   // used instead of image_ when set
     std::string fileName_;
     std::optional<ChunkLbl> firstLabel_;
 };

@@ -36,6 +36,8 @@ namespace {
 
 // The absolute paths of the ".cst" files directly in dir, in byte order.
 std::vector<std::string> carsetFilesIn(std::string dir) {
+    dir = platform::windowsFolder(dir);
+    if (dir.empty()) return {};
     std::replace(dir.begin(), dir.end(), '/', platform::pathSeparator());
     const platform::Attributes dirAttr = platform::attributes(dir);
     if (!dirAttr.ok || !dirAttr.directory) return {};
@@ -52,9 +54,9 @@ std::vector<std::string> carsetFilesIn(std::string dir) {
         const std::string path = dir + platform::pathSeparator() + entry.name;
         if (!path.ends_with(".cst")) continue;
         // An entry that has gone since the listing is passed over like any
-        // file that cannot be loaded.
+        // file that cannot be loaded, and so is a FIFO or a device.
         const platform::Attributes attr = platform::attributes(path);
-        if (!attr.ok || attr.directory) continue;
+        if (!attr.ok || !attr.regular) continue;
         files.push_back(platform::absolutePath(path, platform::AbsoluteRule::search));
     }
     // std::string compares bytes as unsigned values.

@@ -34,9 +34,12 @@ const char* const usageText =
     "  --help             display this text and exit\n"
     "  --version          output version information and exit\n";
 
-bool existsAsFile(const std::string& path) {
-    auto a = platform::attributes(path);
-    return a.ok && !a.directory;
+// Only regular files are read: a FIFO would hang the run, a device might
+// never end.
+void checkReadable(const std::string& path, int exitCode) {
+    const platform::Attributes a = platform::attributes(path);
+    if (!a.ok || a.directory) error(exitCode, "cannot read %s: no such file", path);
+    if (!a.regular) error(exitCode, "cannot read %s: %s", path, a.notRegular());
 }
 
 // Asks on standard error; only "y" or "Y" as the first typed byte agrees.
@@ -159,9 +162,9 @@ int runLapsift(const std::vector<std::string>& args) {
 
     if (!scan.replayFile) error(1, "need replay file as parameter");
     const std::string replayFile = *scan.replayFile;
-    if (!existsAsFile(replayFile)) error(1, "cannot read %s: no such file", replayFile);
+    checkReadable(replayFile, 1);
     const std::string cstName = scan.cstName.value_or("");
-    if (!cstName.empty() && !existsAsFile(cstName)) error(2, "cannot read %s: no such file", cstName);
+    if (!cstName.empty()) checkReadable(cstName, 2);
     cstFile = cstName;
 
     std::string outFile = scan.outFile.value_or("");

@@ -14,7 +14,7 @@
 
 // One line crossing of a car as it lies in the replay: the low 24 bits are
 // the session clock in ms, the high 8 bits flags. Byte-aligned, so a span of
-// them can view the mapping in place.
+// them can view the file's image in place.
 struct LapTime {
     unsigned char bytes[4] = {0, 0, 0, 0};
 
@@ -32,7 +32,7 @@ struct LapTime {
 };
 static_assert(sizeof(LapTime) == 4 && alignof(LapTime) == 1);
 
-// The lap list of one car in one session; laps refer to the mapping.
+// The lap list of one car in one session; laps refer to the file's image.
 struct CarLaps {
     std::uint32_t carId = 0;
     std::span<const LapTime> laps;
@@ -59,7 +59,7 @@ constexpr std::size_t nationCount = 29;
 // The nation code of an index, empty from nationCount on.
 std::string_view nationCode(std::size_t index);
 
-// ---- Records. Each is a view of its bytes in the replay's mapping; the
+// ---- Records. Each is a view of its bytes in the replay's image; the
 // accessors read the fields little-endian at their offsets. Text fields are
 // raw bytes in the system's ANSI code page, ending at their first zero byte or
 // at the end of their field; convert them with fromCodePage(text, 0).
@@ -174,7 +174,7 @@ private:
 };
 
 // A Grand Prix Legends replay, read through its file. The records and lap
-// words are views into the file's mapping: the RpyFile must outlive this
+// words are views into the file's image: the RpyFile must outlive this
 // object and everything taken from it.
 class RpyGPL {
 public:

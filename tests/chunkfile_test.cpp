@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,13 @@ TEST_F(ChunkFileTest, DirectoryAndEmptyFileAreOtherFailures) {
     EXPECT_THROW(ChunkFile("mem.rpy", {}), Exception);
 }
 
+// Opening never waits on a FIFO's writer: what was opened is refused.
+TEST_F(ChunkFileTest, AFifoIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_.file("f.rpy");
+    if (!makeFifo(fifo)) GTEST_SKIP() << "no FIFOs here";
+    EXPECT_EQ(failure([&] { ChunkFile f(fifo); }), fifo + ": it is a FIFO, not a regular file");
+}
+
 TEST_F(ChunkFileTest, MappedBytesAreTheFile) {
     const std::string bytes = top(chunk("ABCD", "xyz"));
     ChunkFile& f = mapped(bytes);
@@ -88,6 +96,28 @@ TEST_F(ChunkFileTest, MappedBytesAreTheFile) {
     EXPECT_THROW(f.byteAt(bytes.size()), Exception);
     EXPECT_THROW(f.slice(4, bytes.size() + 1), Exception);
     EXPECT_THROW(f.slice(8, 4), Exception);
+}
+
+// Another program may shorten the file while it is open: bytes still in the
+// file are read, bytes gone are a refusal, never a fault.
+TEST_F(ChunkFileTest, AFileCutShortWhileOpenIsReadWhereItStillReaches) {
+    const std::string bytes = top(chunk("ABCD", std::string(300000, 'x')));
+    ChunkFile& f = mapped(bytes);
+    std::error_code ec;
+    std::filesystem::resize_file(path_, 150000, ec);
+    if (ec) {  // the system keeps an open file whole (Windows)
+        EXPECT_EQ(f.slice(250000, 250010).size(), 10u);
+        return;
+    }
+    const std::string cut = "Error reading file " + path_ + ": the file was cut short while it was being read";
+    EXPECT_EQ(f.readFileChunk().dataSize(), bytes.size() - 12) << "the length is the one at opening";
+    EXPECT_EQ(failure([&] { f.slice(250000, 250010); }), cut);
+    EXPECT_EQ(failure([&] { f.readFileChunk().data(); }), cut);
+    EXPECT_EQ(failure([&] { f.slice(149990, 150010); }), cut);
+    const auto still = f.slice(140000, 150000);
+    EXPECT_EQ(std::string(still.begin(), still.end()), std::string(10000, 'x'));
+    EXPECT_EQ(failure([&] { f.byteAt(150000); }), cut) << "a failed read is tried again";
+    EXPECT_EQ(std::string(still.begin(), still.end()), std::string(10000, 'x')) << "views stay whole";
 }
 
 // ---- The top chunk

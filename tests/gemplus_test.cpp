@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform.h"
+#include "process.h"
 #include "rpylib.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +170,16 @@ TEST_F(Carsets, LoadIniReadsAnsiTextUpToANulByte) {
     EXPECT_EQ(tree.getSection("Carset").getKey("Name"), "Caf\xC3\xA9 %x%");
     EXPECT_EQ(tree.getSection("Car1").getKey("Team"), "T");
     EXPECT_EQ(tree.name, "root");
+}
+
+// Reading a carset never waits on a FIFO's writer, whatever was checked
+// before: the file is refused from what was opened.
+TEST_F(Carsets, LoadIniRefusesAFifo) {
+    if (!makeFifo("f.cst")) GTEST_SKIP() << "no FIFOs here";
+    IniSection tree;
+    const auto failure = loadIni(tree, "f.cst");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_STREQ(failure->what(), "f.cst: it is a FIFO, not a regular file");
 }
 
 TEST_F(Carsets, LoadIniFailuresKeepTheTree) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 
+#include "cstbuilder.h"
 #include "process.h"
 #include "rpybuilder.h"
 #include "testutil.h"
@@ -30,10 +33,76 @@ struct HostileCase {
 
 bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE) - 1] == 'e'; }
 
+std::string nullDevice() { return onWindows() ? "NUL" : "/dev/null"; }
+
+// The small replay (car directory gp1967) as race.rpy in dir.
+std::string replayIn(const TempDir& dir) {
+    return dir.write("race.rpy", rpyb::buildReplay(rpyb::smallReplay()));
+}
+
+// A carset for the small replay at rel below dir, folders made as needed.
+std::string carsetAt(const TempDir& dir, const std::string& rel) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(rel)).parent_path());
+    return dir.write(rel, cstb::buildCarset(cstb::carset1967()));
+}
+
+RunOptions withEnv(std::vector<std::string> env) {
+    RunOptions options;
+    options.env = std::move(env);
+    return options;
+}
+
+std::string fifoAt(const TempDir& dir, const std::string& rel) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(rel)).parent_path());
+    if (!makeFifo(dir.file(rel))) throw std::runtime_error("cannot make a FIFO " + dir.file(rel));
+    return dir.file(rel);
+}
+
 const HostileCase hostileCases[] = {
     {"missing replay",
      [](const TempDir& dir) { return RunSetup{{dir.file("none.rpy")}, {}}; },
      1, "Error: cannot read "},
+    // Only regular files are read: a FIFO would block the run for good, a
+    // device might never end.
+    {"FIFO as the replay",
+     [](const TempDir& dir) { return RunSetup{{fifoAt(dir, "f.rpy")}, {}}; },
+     1, "f.rpy: it is a FIFO, not a regular file\n", true},
+    {"FIFO as the carset",
+     [](const TempDir& dir) { return RunSetup{{"--cst", fifoAt(dir, "f.cst"), replayIn(dir)}, {}}; },
+     2, "f.cst: it is a FIFO, not a regular file\n", true},
+    {"FIFO among the carsets searched",
+     [](const TempDir& dir) {
+         fifoAt(dir, "cst/a.cst");
+         carsetAt(dir, "cst/b.cst");
+         return RunSetup{{"--cst-auto", replayIn(dir)}, {}};
+     },
+     0, "/cst/b.cst\n", true},
+    {"endless device as the carset",
+     [](const TempDir& dir) { return RunSetup{{"--cst", "/dev/zero", replayIn(dir)}, {}}; },
+     2, "Error: cannot read /dev/zero: it is a character device, not a regular file\n", true},
+    {"null device as the replay",
+     [](const TempDir&) { return RunSetup{{nullDevice()}, {}}; },
+     1, ": it is a character device, not a regular file\n"},
+    {"null device as the carset",
+     [](const TempDir& dir) { return RunSetup{{"--cst", nullDevice(), replayIn(dir)}, {}}; },
+     2, ": it is a character device, not a regular file\n"},
+    // A carset that cannot be read is a failure, not an empty carset.
+    {"carset that fails to read",
+     [](const TempDir& dir) { return RunSetup{{"--cst", "/proc/self/mem", replayIn(dir)}, {}}; },
+     2, "Error: /proc/self/mem: Input/output error\n", true},
+    // The game's drive C under wine.
+    {"carset in the wine prefix",
+     [](const TempDir& dir) {
+         carsetAt(dir, "prefix/drive_c/Sierra/gpl/Mods/GEM+/gp67.cst");
+         return RunSetup{{"--cst-auto", replayIn(dir)}, withEnv({"WINEPREFIX=" + dir.file("prefix")})};
+     },
+     0, "/prefix/drive_c/Sierra/gpl/Mods/GEM+/gp67.cst\n", true},
+    {"carset in the home's wine prefix",
+     [](const TempDir& dir) {
+         carsetAt(dir, "home/.wine/drive_c/Program Files (x86)/GPL/Mods/GEM+/gp67.cst");
+         return RunSetup{{"--cst-auto", replayIn(dir)}, withEnv({"WINEPREFIX", "HOME=" + dir.file("home")})};
+     },
+     0, "/home/.wine/drive_c/Program Files (x86)/GPL/Mods/GEM+/gp67.cst\n", true},
 };
 
 }  // namespace

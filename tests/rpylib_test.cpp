@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -123,6 +124,41 @@ TEST(RpyFile, OpenGetsTheReplayChecks) {
 }
 
 // ---- Reading
+
+// A replay shortened by another program while it is read gives the reader's
+// refusal, not a fault. The tape behind the lap lists is never read: cutting
+// it off changes nothing.
+TEST(RpyGPL, AReplayCutShortWhileReadIsRefusedUnlessOnlyTheTapeWent) {
+    TempDir dir;
+    rpyb::ReplayDesc d = rpyb::smallReplay();
+    d.sessions[1].cars[0].laps.assign(100000, rpyb::lapWord(95'000));
+    d.tapeBytes = 1 << 20;
+    std::vector<rpyb::ChunkSpot> spots;
+    const std::string bytes = rpyb::buildReplay(d, &spots);
+    ASSERT_EQ(spots.back().label, "PTPR");
+    const std::string path = dir.write("cut.rpy", bytes);
+
+    const std::size_t keep[] = {1000, spots.back().offset + 12};
+    for (const std::size_t size : keep) {
+        dir.write("cut.rpy", bytes);
+        RpyFile file(path);
+        file.readFileChunk();
+        std::error_code ec;
+        std::filesystem::resize_file(path, size, ec);
+        if (ec) GTEST_SKIP() << "the system keeps an open file whole";
+        if (size == 1000) {
+            EXPECT_EQ(failure([&] { RpyGPL rpy(file); }),
+                      "Error reading file " + path + ": the file was cut short while it was being read");
+        } else {
+            std::unique_ptr<RpyGPL> rpy;
+            EXPECT_EQ(failure([&] { rpy = std::make_unique<RpyGPL>(file); }), "") << "tape read";
+            ASSERT_TRUE(rpy);
+            ASSERT_EQ(rpy->sessions.size(), 2u);
+            EXPECT_EQ(rpy->sessions[1].cars[0].laps.size(), 100000u);
+            EXPECT_EQ(rpy->sessions[1].cars[0].laps.back().clock(), 95'000u);
+        }
+    }
+}
 
 TEST(RpyGPL, ReadsABuiltReplayInPlace) {
     TempDir dir;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +32,15 @@ std::string programBaseName(std::string_view argv0);
 struct Attributes {
     bool ok = false;
     bool directory = false;
+    // A plain file: no directory, FIFO, socket or device, which could block a
+    // reader or never end.
+    bool regular = false;
+    // What the path names, for a message: "a regular file", "a FIFO", ...
+    std::string kind;
     std::string reason;
+
+    // Why a path that is no regular file is not read.
+    std::string notRegular() const { return "it is " + kind + ", not a regular file"; }
 };
 Attributes attributes(const std::string& path);
 
@@ -64,7 +74,9 @@ bool sameFile(const std::string& a, const std::string& b);
 // fopen with a UTF-8 name. Throws SystemError.
 std::FILE* openFile(const std::string& path, const char* mode);
 
-// The whole file as bytes. Throws SystemError.
+// The whole file as bytes, read to its end whatever size it claims. Refuses
+// anything but a regular file without waiting on it. Throws SystemError, also
+// when a read fails halfway.
 std::string readWholeFile(const std::string& path);
 
 struct DirEntry {
@@ -75,42 +87,36 @@ struct DirEntry {
 // Throws SystemError when the directory cannot be listed.
 std::vector<DirEntry> listDirectory(const std::string& path);
 
-// A read-only view of a whole file that stays at one address until the object
-// ends. Throws SystemError (an empty file cannot be mapped).
-class MappedFile {
-public:
-    MappedFile() = default;
-    explicit MappedFile(const std::string& path);
-    ~MappedFile();
-    MappedFile(MappedFile&& other) noexcept { take(other); }
-    MappedFile& operator=(MappedFile&& other) noexcept {
-        if (this != &other) {
-            close();
-            take(other);
-        }
-        return *this;
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+// Where a folder written for Windows lies on this system. On Windows it is
+// the folder itself. Elsewhere a folder that begins with a drive letter lies
+// on that drive of the wine prefix the game runs in: C:/x is
+// $WINEPREFIX/drive_c/x, or ~/.wine/drive_c/x without WINEPREFIX; empty when
+// neither variable says where that is. Any other folder stays as it is.
+std::string windowsFolder(const std::string& folder);
 
-    const unsigned char* data() const { return data_; }
-    std::size_t size() const { return size_; }
-    bool isOpen() const { return data_ != nullptr; }
+// A read-only image of a whole regular file at one address until the object
+// ends. Bytes are taken from the file when first viewed, so a part never
+// viewed costs nothing, and a file that another program shortens meanwhile
+// gives a failure, not a fault. Throws SystemError: for anything but a
+// regular file (refused without waiting on it), an empty file, and a read
+// that fails or finds the file cut short.
+class FileImage {
+public:
+    FileImage();
+    explicit FileImage(const std::string& path);
+    ~FileImage();
+    FileImage(FileImage&& other) noexcept;
+    FileImage& operator=(FileImage&& other) noexcept;
+
+    std::size_t size() const;
+    bool isOpen() const;
+    // Bytes from..to of the file; from <= to <= size().
+    std::span<const unsigned char> view(std::size_t from, std::size_t to) const;
     void close();
 
 private:
-    void take(MappedFile& other) {
-        data_ = other.data_;
-        size_ = other.size_;
-        handle_ = other.handle_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-        other.handle_ = nullptr;
-    }
-
-    const unsigned char* data_ = nullptr;
-    std::size_t size_ = 0;
-    void* handle_ = nullptr; // implementation's own
+    struct State;  // the implementation's own
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

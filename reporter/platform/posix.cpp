@@ -8,10 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "platform.h"
 
@@ -98,6 +100,48 @@ std::string iconvConvert(std::string_view in, const std::string& to, const std::
 
 bool isWindows1252(std::uint32_t cp) { return cp == 0 || cp == 1252; }
 
+std::string kindOf(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+// A descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Opens a regular file for reading. The open does not wait for a FIFO's
+// writer, and what is no regular file is refused from the open descriptor,
+// so nothing can be put in its place between a test and the open.
+Descriptor openRegular(const std::string& path, struct stat& st) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) throw SystemError(std::strerror(errno));
+    if (::fstat(fd.get(), &st) != 0) throw SystemError(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) {
+        Attributes a;
+        a.kind = kindOf(st.st_mode);
+        throw SystemError(a.notRegular());
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::vector<std::string> arguments(int argc, char** argv) {
@@ -121,6 +165,8 @@ Attributes attributes(const std::string& path) {
     }
     a.ok = true;
     a.directory = S_ISDIR(st.st_mode);
+    a.regular = S_ISREG(st.st_mode);
+    a.kind = kindOf(st.st_mode);
     return a;
 }
 
@@ -210,12 +256,19 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 }
 
 std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SystemError(std::strerror(errno));
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (in.bad()) throw SystemError(std::strerror(errno));
-    return data.str();
+    struct stat st {};
+    const Descriptor fd = openRegular(path, st);
+    std::string data;
+    // The size is a hint only: the files of /proc claim none.
+    data.reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw SystemError(std::strerror(errno));
+        if (n == 0) return data;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 std::vector<DirEntry> listDirectory(const std::string& path) {
@@ -232,33 +285,110 @@ std::vector<DirEntry> listDirectory(const std::string& path) {
     return entries;
 }
 
-MappedFile::MappedFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) throw SystemError(std::strerror(errno));
+std::string windowsFolder(const std::string& folder) {
+    const bool drive = folder.size() >= 3 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+                       folder[1] == ':' && (folder[2] == '/' || folder[2] == '\\');
+    if (!drive) return folder;
+    std::string prefix;
+    if (const char* wine = std::getenv("WINEPREFIX"); wine != nullptr && *wine != '\0')
+        prefix = wine;
+    else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        prefix = std::string(home) + "/.wine";
+    else
+        return {};
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(folder[0])));
+    return prefix + "/drive_" + letter + folder.substr(2);
+}
+
+// The image is a reservation that no byte of the file has reached yet; a block
+// becomes readable when it is first read in. A block that the file no longer
+// fills (it was cut short) is not counted as in: a later view that needs more
+// of it reads it again.
+struct FileImage::State {
+    int fd = -1;
+    std::size_t size = 0;
+    std::size_t block = 0;
+    unsigned char* base = nullptr;
+    std::size_t reserved = 0;
+    std::vector<bool> loaded;  // per block
+
+    ~State() {
+        if (base != nullptr) ::munmap(base, reserved);
+        if (fd >= 0) ::close(fd);
+    }
+
+    // Reads in blocks first..last - 1, of which the file must give at least
+    // the bytes up to need.
+    void readIn(std::size_t first, std::size_t last, std::size_t need) {
+        unsigned char* at = base + first * block;
+        const std::size_t length = (last - first) * block;
+        if (::mprotect(at, length, PROT_READ | PROT_WRITE) != 0) throw SystemError(std::strerror(errno));
+        const std::size_t begin = first * block;
+        const std::size_t end = std::min(last * block, size);
+        std::size_t got = begin;
+        int err = 0;
+        while (got < end) {
+            const ssize_t n = ::pread(fd, base + got, end - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        // Views handed out earlier may lie in these blocks: they stay readable.
+        ::mprotect(at, length, PROT_READ);
+        const std::size_t whole = got == end ? last : got / block;
+        std::fill(loaded.begin() + static_cast<std::ptrdiff_t>(first),
+                  loaded.begin() + static_cast<std::ptrdiff_t>(std::max(first, whole)), true);
+        if (got < need)
+            throw SystemError(err != 0 ? std::strerror(err) : "the file was cut short while it was being read");
+    }
+};
+
+FileImage::FileImage() = default;
+FileImage::~FileImage() = default;
+FileImage::FileImage(FileImage&& other) noexcept = default;
+FileImage& FileImage::operator=(FileImage&& other) noexcept = default;
+
+FileImage::FileImage(const std::string& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        throw SystemError(std::strerror(err));
-    }
-    if (st.st_size == 0) {
-        ::close(fd);
-        throw SystemError("The file is empty and cannot be mapped.");
-    }
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    int err = errno;
-    ::close(fd);
-    if (p == MAP_FAILED) throw SystemError(std::strerror(err));
-    data_ = static_cast<const unsigned char*>(p);
-    size_ = static_cast<std::size_t>(st.st_size);
+    Descriptor fd = openRegular(path, st);
+    if (st.st_size == 0) throw SystemError("The file is empty and cannot be mapped.");
+    auto state = std::make_unique<State>();
+    state->size = static_cast<std::size_t>(st.st_size);
+    state->block = std::max<std::size_t>(65536, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+    const std::size_t blocks = (state->size + state->block - 1) / state->block;
+    void* p = ::mmap(nullptr, blocks * state->block, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (p == MAP_FAILED) throw SystemError(std::strerror(errno));
+    state->base = static_cast<unsigned char*>(p);
+    state->reserved = blocks * state->block;
+    state->loaded.assign(blocks, false);
+    state->fd = fd.release();
+    state_ = std::move(state);
 }
 
-MappedFile::~MappedFile() { close(); }
+std::size_t FileImage::size() const { return state_ ? state_->size : 0; }
 
-void MappedFile::close() {
-    if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
-    data_ = nullptr;
-    size_ = 0;
+bool FileImage::isOpen() const { return state_ != nullptr; }
+
+std::span<const unsigned char> FileImage::view(std::size_t from, std::size_t to) const {
+    if (!state_ || from > to || to > state_->size) throw SystemError("bytes outside the file");
+    if (from < to) {
+        const std::size_t last = (to - 1) / state_->block + 1;
+        for (std::size_t b = from / state_->block; b < last;) {
+            if (state_->loaded[b]) {
+                ++b;
+                continue;
+            }
+            std::size_t e = b + 1;
+            while (e < last && !state_->loaded[e]) ++e;
+            state_->readIn(b, e, std::min(to, e * state_->block));
+            b = e;
+        }
+    }
+    return {state_->base + from, to - from};
 }
+
+void FileImage::close() { state_.reset(); }
 
 }  // namespace platform

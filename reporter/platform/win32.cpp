@@ -50,10 +50,41 @@ std::string errorText(DWORD code) {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-struct MapHandles {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HANDLE mapping = nullptr;
+// A handle closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    Handle(Handle&& other) noexcept : h_(other.release()) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    HANDLE release() {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
+
+private:
+    HANDLE h_;
 };
+
+// Opens a file for reading and refuses what is not on a disk: a pipe or a
+// device could block the reader or never end.
+Handle openRegular(const std::string& path) {
+    Handle h(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (h.get() == INVALID_HANDLE_VALUE) fail();
+    const DWORD type = GetFileType(h.get());
+    if (type != FILE_TYPE_DISK) {
+        Attributes a;
+        a.kind = type == FILE_TYPE_CHAR ? "a character device" : type == FILE_TYPE_PIPE ? "a pipe" : "a special file";
+        throw SystemError(a.notRegular());
+    }
+    return h;
+}
 
 }  // namespace
 
@@ -82,6 +113,9 @@ Attributes attributes(const std::string& path) {
     }
     a.ok = true;
     a.directory = (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool device = (attr & FILE_ATTRIBUTE_DEVICE) != 0;
+    a.regular = !a.directory && !device;
+    a.kind = a.directory ? "a directory" : device ? "a device" : "a regular file";
     return a;
 }
 
@@ -186,28 +220,15 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 }
 
 std::string readWholeFile(const std::string& path) {
-    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fail();
-    DWORD high = 0;
-    DWORD low = GetFileSize(h, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-        DWORD err = GetLastError();
-        CloseHandle(h);
-        throw SystemError(errorText(err));
+    const Handle h = openRegular(path);
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h.get(), buffer, sizeof buffer, &got, nullptr)) fail();
+        if (got == 0) return data;
+        data.append(buffer, got);
     }
-    if (high != 0) {
-        CloseHandle(h);
-        throw SystemError("The file is too large.");
-    }
-    std::string data(low, '\0');
-    DWORD got = 0;
-    BOOL ok = low == 0 || ReadFile(h, data.data(), low, &got, nullptr);
-    DWORD err = GetLastError();
-    CloseHandle(h);
-    if (!ok) throw SystemError(errorText(err));
-    data.resize(got);
-    return data;
 }
 
 std::vector<DirEntry> listDirectory(const std::string& path) {
@@ -224,42 +245,51 @@ std::vector<DirEntry> listDirectory(const std::string& path) {
     return entries;
 }
 
-MappedFile::MappedFile(const std::string& path) {
-    auto* handles = new MapHandles;
-    auto cleanup = [&](DWORD err) {
-        if (handles->mapping != nullptr) CloseHandle(handles->mapping);
-        if (handles->file != INVALID_HANDLE_VALUE) CloseHandle(handles->file);
-        delete handles;
-        throw SystemError(errorText(err));
-    };
-    handles->file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handles->file == INVALID_HANDLE_VALUE) cleanup(GetLastError());
-    DWORD high = 0;
-    DWORD low = GetFileSize(handles->file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) cleanup(GetLastError());
-    handles->mapping = CreateFileMappingW(handles->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (handles->mapping == nullptr) cleanup(GetLastError());
-    void* view = MapViewOfFileEx(handles->mapping, FILE_MAP_READ, 0, 0, 0, nullptr);
-    if (view == nullptr) cleanup(GetLastError());
-    data_ = static_cast<const unsigned char*>(view);
-    size_ = (static_cast<std::size_t>(high) << 32) | low;
-    handle_ = handles;
-}
+std::string windowsFolder(const std::string& folder) { return folder; }
 
-MappedFile::~MappedFile() { close(); }
+// A file that is open cannot be shortened here: the whole file is mapped.
+struct FileImage::State {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr;
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
 
-void MappedFile::close() {
-    if (data_ != nullptr) UnmapViewOfFile(data_);
-    if (handle_ != nullptr) {
-        auto* handles = static_cast<MapHandles*>(handle_);
-        if (handles->mapping != nullptr) CloseHandle(handles->mapping);
-        if (handles->file != INVALID_HANDLE_VALUE) CloseHandle(handles->file);
-        delete handles;
+    ~State() {
+        if (data != nullptr) UnmapViewOfFile(data);
+        if (mapping != nullptr) CloseHandle(mapping);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     }
-    data_ = nullptr;
-    size_ = 0;
-    handle_ = nullptr;
+};
+
+FileImage::FileImage() = default;
+FileImage::~FileImage() = default;
+FileImage::FileImage(FileImage&& other) noexcept = default;
+FileImage& FileImage::operator=(FileImage&& other) noexcept = default;
+
+FileImage::FileImage(const std::string& path) {
+    auto state = std::make_unique<State>();
+    state->file = openRegular(path).release();
+    DWORD high = 0;
+    const DWORD low = GetFileSize(state->file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) fail();
+    state->mapping = CreateFileMappingW(state->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (state->mapping == nullptr) fail();
+    void* view = MapViewOfFileEx(state->mapping, FILE_MAP_READ, 0, 0, 0, nullptr);
+    if (view == nullptr) fail();
+    state->data = static_cast<const unsigned char*>(view);
+    state->size = (static_cast<std::size_t>(high) << 32) | low;
+    state_ = std::move(state);
 }
+
+std::size_t FileImage::size() const { return state_ ? state_->size : 0; }
+
+bool FileImage::isOpen() const { return state_ != nullptr; }
+
+std::span<const unsigned char> FileImage::view(std::size_t from, std::size_t to) const {
+    if (!state_ || from > to || to > state_->size) throw SystemError("bytes outside the file");
+    return {state_->data + from, to - from};
+}
+
+void FileImage::close() { state_.reset(); }
 
 }  // namespace platform

@@ -121,3 +121,5 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
     r.err = readFileBytes(err);
     return r;
 }
+
+bool makeFifo(const std::string&) { return false; }

@@ -58,3 +58,6 @@ private:
 };
 
 std::string readFileBytes(const std::string& path);
+
+// Makes a FIFO (a named pipe) at path; false where the system has none.
+bool makeFifo(const std::string& path);
