@@ -100,18 +100,20 @@ Font::Font(const LOGFONTW& logFont) {
     if (!handle_) throw Error("CreateFontIndirectW failed");
 }
 
+std::shared_ptr<Font> Font::stock(int object) {
+    std::shared_ptr<Font> font(new Font);
+    font->handle_ = static_cast<HFONT>(GetStockObject(object));
+    font->owned_ = false;
+    if (!font->handle_) throw Error("GetStockObject failed for font " + std::to_string(object));
+    return font;
+}
+
 Font::~Font() {
-    if (handle_) DeleteObject(handle_);
+    if (handle_ && owned_) DeleteObject(handle_);
 }
 
 std::shared_ptr<Font> defaultFont() {
-    static std::shared_ptr<Font> font = [] {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof metrics;
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-            return std::make_shared<Font>(metrics.lfMessageFont);
-        return std::make_shared<Font>("Tahoma", 8.0f);
-    }();
+    static std::shared_ptr<Font> font = Font::stock(DEFAULT_GUI_FONT);
     return font;
 }
 

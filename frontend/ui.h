@@ -65,16 +65,23 @@ public:
     Font(const std::string& name, float points, FontStyle style = FontStyle::REGULAR,
          FontPitch pitch = FontPitch::ANY);
     explicit Font(const LOGFONTW& logFont);
+    // One of the fonts that the system keeps (GetStockObject): used, never
+    // deleted.
+    static std::shared_ptr<Font> stock(int object);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
     HFONT handle() const { return handle_; }
 
 private:
+    Font() = default;
     HFONT handle_ = nullptr;
+    bool owned_ = true;
 };
 
-// The font of forms that were given none: the system's message font.
+// The font of forms that were given none: the system's default GUI font, the
+// classic dialog font that layouts in fixed pixels are made for. (The message
+// font is wider and clips their captions.)
 std::shared_ptr<Font> defaultFont();
 
 class Control {

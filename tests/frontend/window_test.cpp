@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 bool canMakeWindows() {
@@ -20,6 +22,25 @@ bool canMakeWindows() {
     if (!canMakeWindows()) GTEST_SKIP() << "no display for windows"
 
 void userClick(ui::Control& control) { SendMessageW(control.handle(), BM_CLICK, 0, 0); }
+
+HFONT fontOf(const ui::Control& control) {
+    return reinterpret_cast<HFONT>(SendMessageW(control.handle(), WM_GETFONT, 0, 0));
+}
+
+// The width of the control's caption drawn in the control's font, and the
+// name of the face that the system found for it.
+std::pair<int, std::string> captionWidth(const ui::Control& control) {
+    HDC dc = GetDC(control.handle());
+    HGDIOBJ old = SelectObject(dc, fontOf(control));
+    std::wstring text = ui::toWide(control.text());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(control.handle(), dc);
+    return {static_cast<int>(size.cx), ui::toUtf8(face)};
+}
 
 RECT boundsIn(const ui::Control& control, const ui::Control& parent) {
     RECT r;
@@ -114,4 +135,43 @@ TEST(OutputWindow, TakesTextBeyondTheLengthLimitAndKeepsItReadOnly) {
         EXPECT_EQ(client.bottom, want.height);
     }
     DestroyWindow(form->handle());
+}
+
+
+// The window's pixel sizes were laid out for the classic dialog font; in a
+// wider one "semikv" and "auto CST" lose their last letters.
+TEST(MainWindow, CaptionsShowWholeInTheDefaultGuiFont) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    const HFONT gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const int checkMark = GetSystemMetrics(SM_CXMENUCHECK);
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    TEXTMETRICW metrics{};
+    {
+        HDC dc = GetDC(form.handle());
+        HGDIOBJ old = SelectObject(dc, gui);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(form.handle(), dc);
+    }
+    // What each kind needs beside its caption: the check mark, the 3-D
+    // border on both sides, or the frame's indent on both sides.
+    const std::pair<const ui::Control*, int> captioned[] = {
+        {&form.rbFTxt, checkMark},        {&form.rbFSemikv, checkMark},
+        {&form.cboxCstAuto, checkMark},   {&form.cboxToFile, checkMark},
+        {&form.butOpenRPY, 2 * edge},     {&form.butOpenCST, 2 * edge},
+        {&form.butRun, 2 * edge},         {&form.gbFormat, 2 * metrics.tmAveCharWidth},
+        {&form.gbOptions, 2 * metrics.tmAveCharWidth},
+    };
+    for (const auto& [control, reserve] : captioned) {
+        SCOPED_TRACE(control->text());
+        EXPECT_EQ(fontOf(*control), gui);
+        auto [width, face] = captionWidth(*control);
+        EXPECT_LE(width + reserve, control->bounds().width) << "in " << face;
+    }
+    EXPECT_EQ(fontOf(form.sbar), gui);
+    EXPECT_EQ(fontOf(form.lblTop), gui);
+    // Only the path labels have a font of their own.
+    EXPECT_NE(fontOf(form.lblRPY), gui);
+    EXPECT_EQ(fontOf(form.lblRPY), fontOf(form.lblCST));
 }
