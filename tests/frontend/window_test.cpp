@@ -175,3 +175,40 @@ TEST(MainWindow, CaptionsShowWholeInTheDefaultGuiFont) {
     EXPECT_NE(fontOf(form.lblRPY), gui);
     EXPECT_EQ(fontOf(form.lblRPY), fontOf(form.lblCST));
 }
+
+TEST(MainWindow, TabGoesFromTopToBottom) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    form.show();
+    SetFocus(form.handle());  // as when it becomes active: the first tab stop
+    std::vector<HWND> order{GetFocus()};
+    for (int i = 0; i < 6; ++i) {
+        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+        ASSERT_TRUE(IsDialogMessageW(form.handle(), &tab));
+        order.push_back(GetFocus());
+    }
+    const std::vector<HWND> want{form.rbFTxt.handle(),     form.cboxCstAuto.handle(), form.butOpenRPY.handle(),
+                                 form.butOpenCST.handle(), form.cboxToFile.handle(),  form.butRun.handle(),
+                                 form.rbFTxt.handle()};
+    EXPECT_EQ(order, want);
+    DestroyWindow(form.handle());
+}
+
+// The output window takes the keys (Page Down, Ctrl+End, Ctrl+A, Ctrl+C) in
+// its text box at once; closed, it gives them back where they were.
+TEST(OutputWindow, OpensWithTheKeyboardInItsTextBox) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    form.show();
+    SetFocus(form.butRun.handle());
+    std::string child = deck::joinPath(programFolder(), DECK_CHILD_EXE);
+    ASSERT_TRUE(form.execCmd(child, {"exit", "0", "Replay Info\r\n"}));
+    ASSERT_TRUE(form.txtForm);
+    EXPECT_EQ(GetActiveWindow(), form.txtForm->handle());
+    EXPECT_EQ(GetFocus(), form.txtForm->textBox.handle());
+    DestroyWindow(form.txtForm->handle());
+    // Which window the system activates next may be another test's.
+    SetActiveWindow(form.handle());
+    EXPECT_EQ(GetFocus(), form.butRun.handle());
+    DestroyWindow(form.handle());
+}
