@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -41,6 +42,51 @@ std::pair<int, std::string> captionWidth(const ui::Control& control) {
     ReleaseDC(control.handle(), dc);
     return {static_cast<int>(size.cx), ui::toUtf8(face)};
 }
+
+// Closes every message box of this thread once it is up, noting its caption
+// and what the main window's status bar says at that moment. It looks from a
+// timer, which the box's own message loop runs, so it needs no activation
+// (other tests' windows on the same display may hold that).
+class BoxWatch {
+public:
+    struct Seen {
+        std::string caption, status;
+    };
+    explicit BoxWatch(const ui::StatusBar& bar) : bar_(bar) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 20, &BoxWatch::tick);
+    }
+    ~BoxWatch() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+    std::vector<Seen> seen;
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current_) EnumThreadWindows(GetCurrentThreadId(), &BoxWatch::closeBox, 0);
+    }
+    static BOOL CALLBACK closeBox(HWND hwnd, LPARAM) {
+        wchar_t cls[16] = {};
+        GetClassNameW(hwnd, cls, 16);
+        if (std::wstring(cls) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+        auto& closed = current_->closed_;
+        if (std::find(closed.begin(), closed.end(), hwnd) != closed.end()) return TRUE;
+        closed.push_back(hwnd);
+        wchar_t caption[64] = {};
+        GetWindowTextW(hwnd, caption, 64);
+        current_->seen.push_back({ui::toUtf8(caption), current_->bar_.text()});
+        PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    static BoxWatch* current_;
+    const ui::StatusBar& bar_;
+    UINT_PTR timer_ = 0;
+    std::vector<HWND> closed_;
+};
+BoxWatch* BoxWatch::current_ = nullptr;
 
 RECT boundsIn(const ui::Control& control, const ui::Control& parent) {
     RECT r;
@@ -210,5 +256,36 @@ TEST(OutputWindow, OpensWithTheKeyboardInItsTextBox) {
     // Which window the system activates next may be another test's.
     SetActiveWindow(form.handle());
     EXPECT_EQ(GetFocus(), form.butRun.handle());
+    DestroyWindow(form.handle());
+}
+
+// A run that could not start shows its box first and then "exec error"; a
+// child's exit code is in the status bar while its output box is up.
+TEST(MainWindow, StatusAndBoxInTheOrderOfTheRun) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    form.show();
+    std::string folder = programFolder();
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string caption, statusWhileBoxIsUp, statusAfter;
+    };
+    const Case cases[] = {
+        {deck::joinPath(folder, "no such folder\\lapsift.exe"), {"--no-std-conv"}, "Exec Error",
+         "exec return: 0", "exec error"},
+        {deck::joinPath(folder, DECK_CHILD_EXE), {"exit", "1", "Error: no replay"}, "Command Output",
+         "exec return: 1", "exec return: 1"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.caption);
+        form.sbar.text("exec return: 0");  // left by an earlier run
+        BoxWatch watch(form.sbar);
+        EXPECT_FALSE(form.execCmd(tc.program, tc.args));
+        ASSERT_EQ(watch.seen.size(), 1u);
+        EXPECT_EQ(watch.seen[0].caption, tc.caption);
+        EXPECT_EQ(watch.seen[0].status, tc.statusWhileBoxIsUp);
+        EXPECT_EQ(form.sbar.text(), tc.statusAfter);
+    }
     DestroyWindow(form.handle());
 }
