@@ -347,8 +347,12 @@ bool MainForm::execCmd(const std::string& command, const std::vector<std::string
     deck::RunResult result = runChild(command, args, programFolder(), hooks);
 
     deck::Verdict verdict = deck::judge(command, result);
-    if (verdict.status) sbar.text(*verdict.status);
+    auto setStatus = [&] {
+        if (verdict.status) sbar.text(*verdict.status);
+    };
+    if (!verdict.statusAfterBox) setStatus();
     if (verdict.boxCaption) errorBox(verdict.boxText, *verdict.boxCaption);
+    if (verdict.statusAfterBox) setStatus();
     if (verdict.showOutput) {
         auto form = std::make_shared<TextForm>();
         txtForm = form;

@@ -93,15 +93,19 @@ std::string startedStatus(int startResult) { return "exec successful: " + std::t
 Verdict judge(const std::string& program, const RunResult& result) {
     Verdict v;
     switch (result.end) {
+    // Nothing was started: the box tells why, then the status that the run
+    // has ended.
     case RunEnd::pipeFailed:
         v.status = "exec error";
         v.boxCaption = errorCaption;
         v.boxText = pipeErrorText;
+        v.statusAfterBox = true;
         break;
     case RunEnd::startFailed:
         v.status = "exec error";
         v.boxCaption = execErrorCaption;
         v.boxText = program + ": " + result.systemText;
+        v.statusAfterBox = true;
         break;
     case RunEnd::timedOut:
         v.status = "exec timeout (" + std::to_string(waitLimitMs) + "ms)";

@@ -79,6 +79,9 @@ struct Verdict {
     std::optional<std::string> status;  // new status bar text; none keeps the old
     std::optional<std::string> boxCaption;
     std::string boxText;
+    // The box is shown first and the status set once it is closed; otherwise
+    // the status comes first.
+    bool statusAfterBox = false;
     bool showOutput = false;  // open an output window with the output
     bool success = false;
 };

@@ -39,6 +39,20 @@ Control* controlOf(HWND hwnd) {
     return hwnd ? static_cast<Control*>(GetPropW(hwnd, controlProp)) : nullptr;
 }
 
+// Puts sibling windows last in their window order, in the order given. What is
+// already in place is not moved, so resizing repaints nothing for it.
+void placeLast(const std::vector<HWND>& order) {
+    if (order.empty()) return;
+    HWND at = GetWindow(order.front(), GW_HWNDLAST);
+    auto it = order.rbegin();
+    while (it != order.rend() && at == *it) {
+        ++it;
+        at = GetWindow(at, GW_HWNDPREV);
+    }
+    if (it == order.rend()) return;
+    for (HWND hwnd : order) SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 std::wstring toWide(std::string_view utf8) {
@@ -100,18 +114,20 @@ Font::Font(const LOGFONTW& logFont) {
     if (!handle_) throw Error("CreateFontIndirectW failed");
 }
 
+std::shared_ptr<Font> Font::stock(int object) {
+    std::shared_ptr<Font> font(new Font);
+    font->handle_ = static_cast<HFONT>(GetStockObject(object));
+    font->owned_ = false;
+    if (!font->handle_) throw Error("GetStockObject failed for font " + std::to_string(object));
+    return font;
+}
+
 Font::~Font() {
-    if (handle_) DeleteObject(handle_);
+    if (handle_ && owned_) DeleteObject(handle_);
 }
 
 std::shared_ptr<Font> defaultFont() {
-    static std::shared_ptr<Font> font = [] {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof metrics;
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-            return std::make_shared<Font>(metrics.lfMessageFont);
-        return std::make_shared<Font>("Tahoma", 8.0f);
-    }();
+    static std::shared_ptr<Font> font = Font::stock(DEFAULT_GUI_FONT);
     return font;
 }
 
@@ -175,7 +191,8 @@ void Control::setParent(Control& parent) {
     attach(hwnd);
     applyFont();
     created();
-    if (dock_ != DockStyle::NONE) parent.layout();
+    // Also for an undocked child: it goes before the docked ones for Tab.
+    parent.layout();
 }
 
 void Control::attach(HWND hwnd) {
@@ -189,8 +206,14 @@ void Control::layout() {
     RECT client;
     GetClientRect(hwnd_, &client);
     RECT area = client;
+    // Tab follows the window order of siblings, at first the order they were
+    // made in: put the docked ones there by their place, top edge first,
+    // then the fill, then the bottom edge upwards.
+    std::vector<HWND> tops, fills, bottoms;
     for (Control* child : children_) {
         if (!child->hwnd_ || child->dock_ == DockStyle::NONE) continue;
+        auto& row = child->dock_ == DockStyle::TOP ? tops : child->dock_ == DockStyle::FILL ? fills : bottoms;
+        row.push_back(child->hwnd_);
         int width = std::max(0, static_cast<int>(area.right - area.left));
         int height = std::max(0, std::min(child->bounds_.height, static_cast<int>(area.bottom - area.top)));
         switch (child->dock_) {
@@ -211,6 +234,9 @@ void Control::layout() {
             break;
         }
     }
+    tops.insert(tops.end(), fills.begin(), fills.end());
+    tops.insert(tops.end(), bottoms.rbegin(), bottoms.rend());
+    placeLast(tops);
 }
 
 LRESULT Control::message(UINT msg, WPARAM wp, LPARAM lp) {
@@ -440,6 +466,34 @@ void Form::show() {
     if (!self_) self_ = weak_from_this().lock();
     ShowWindow(hwnd_, SW_SHOW);
     UpdateWindow(hwnd_);
+}
+
+LRESULT Form::message(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+        }
+        break;
+    case WM_SETFOCUS: {
+        // The form itself does nothing with keys: the control that had them
+        // last gets them back, or the first one that takes Tab (the text box
+        // of an output window, so the keys for reading work at once).
+        HWND target = lastFocus_ && IsChild(hwnd_, lastFocus_) && IsWindowVisible(lastFocus_) &&
+                              IsWindowEnabled(lastFocus_)
+                          ? lastFocus_
+                          : GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+        if (target) {
+            SetFocus(target);
+            return 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return Control::message(msg, wp, lp);
 }
 
 void Form::destroyed() {

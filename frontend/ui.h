@@ -65,16 +65,23 @@ public:
     Font(const std::string& name, float points, FontStyle style = FontStyle::REGULAR,
          FontPitch pitch = FontPitch::ANY);
     explicit Font(const LOGFONTW& logFont);
+    // One of the fonts that the system keeps (GetStockObject): used, never
+    // deleted.
+    static std::shared_ptr<Font> stock(int object);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
     HFONT handle() const { return handle_; }
 
 private:
+    Font() = default;
     HFONT handle_ = nullptr;
+    bool owned_ = true;
 };
 
-// The font of forms that were given none: the system's message font.
+// The font of forms that were given none: the system's default GUI font, the
+// classic dialog font that layouts in fixed pixels are made for. (The message
+// font is wider and clips their captions.)
 std::shared_ptr<Font> defaultFont();
 
 class Control {
@@ -94,6 +101,9 @@ public:
     const std::string& text() const { return text_; }
     void setBounds(int x, int y, int width, int height);
     const Rect& bounds() const { return bounds_; }
+    // Docked children take their edges in the order they were added; Tab
+    // visits them by their place in the parent, top to bottom, after the
+    // children that are not docked.
     void setDock(DockStyle dock);
     DockStyle dock() const { return dock_; }
     // A control without a font of its own shows its parent's.
@@ -237,6 +247,8 @@ enum class FormStartPosition { DEFAULT_LOCATION, CENTER_SCREEN };
 
 // A top-level window. A form made by make_shared keeps itself alive while its
 // window is shown, so a form that nobody holds stays open until closed.
+// Like a dialog, it hands the keyboard focus to a control: when it becomes
+// active, to the control that had it last, else to its first tab stop.
 class Form : public Control, public std::enable_shared_from_this<Form> {
 public:
     Form();
@@ -250,8 +262,10 @@ public:
 protected:
     const wchar_t* windowClass() const override;
     void destroyed() override;
+    LRESULT message(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    HWND lastFocus_ = nullptr;
     FormStartPosition start_ = FormStartPosition::DEFAULT_LOCATION;
     bool shownOnce_ = false;
     int clientWidth_ = 0;

@@ -17,11 +17,12 @@
 #   LAPSIFT_EXE  program to put beside lapdeck as lapsift.exe instead of
 #                BIN_DIR/lapsift.exe
 #   SMOKE_WAIT   seconds to wait for each window (default 30)
-# Needs: wine, Xvfb, xdotool, ImageMagick (import, convert).
+# Needs: wine, Xvfb, xdotool, ImageMagick (import, convert); fonts-wine for the
+# dialog font that the window is laid out for.
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
-    sed -n '2,20p' "$0" >&2
+    sed -n '2,21p' "$0" >&2
     exit 2
 fi
 bin=$(cd "$1" && pwd)
@@ -73,6 +74,9 @@ export DISPLAY=:$display
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot -i </dev/null >/dev/null 2>&1
+# Debian's wine does not look where fonts-wine puts its fonts: without its
+# Tahoma the dialog font falls back to a wider face and clips the captions.
+ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 
 # A live window with exactly this title, or nothing.
 find_window() {

@@ -23,9 +23,12 @@ mkdir -p "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # The window tests need a display: run the Windows suite on a virtual one.
 # wine's services start first, inside it; without them every test waits on them.
+# Debian's wine does not look where fonts-wine puts its fonts: link them into
+# the prefix, or the dialog font falls back to a wider face.
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot -i </dev/null >/dev/null 2>&1
+  ln -sf /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
   ctest --preset windows -j "$1"; rc=$?
   wineserver -k >/dev/null 2>&1
   exit $rc' ctest "$jobs"

@@ -153,11 +153,12 @@ TEST(DeckVerdict, FromEachWayARunEnds) {
         std::optional<std::string> status, caption;
         std::string boxText;
         bool showOutput, success;
+        bool statusAfterBox = false;
     };
     const Case cases[] = {
-        {{RunEnd::pipeFailed, "", "", 0}, "exec error", "Error", "error: StdoutRd CreatePipe", false, false},
+        {{RunEnd::pipeFailed, "", "", 0}, "exec error", "Error", "error: StdoutRd CreatePipe", false, false, true},
         {{RunEnd::startFailed, "File not found.", "", 0}, "exec error", "Exec Error",
-         "C:\\deck\\lapsift.exe: File not found.", false, false},
+         "C:\\deck\\lapsift.exe: File not found.", false, false, true},
         {{RunEnd::timedOut, "", "", 0}, "exec timeout (1000ms)", std::nullopt, "", false, false},
         {{RunEnd::waitFailed, "", "partial\r\n", 0}, std::nullopt, "Command Output", "partial\r\n", false, false},
         {{RunEnd::noExitCode, "", "report\r\n", 0}, std::nullopt, "Command Output", "report\r\n", false, false},
@@ -177,6 +178,9 @@ TEST(DeckVerdict, FromEachWayARunEnds) {
         EXPECT_EQ(v.boxText, tc.boxText);
         EXPECT_EQ(v.showOutput, tc.showOutput);
         EXPECT_EQ(v.success, tc.success);
+        // The exit code is in the status while its box is up; a child that
+        // never ran has its box first.
+        EXPECT_EQ(v.statusAfterBox, tc.statusAfterBox);
     }
     EXPECT_EQ(deck::startedStatus(1), "exec successful: 1");
 }

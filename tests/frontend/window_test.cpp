@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 bool canMakeWindows() {
@@ -20,6 +23,70 @@ bool canMakeWindows() {
     if (!canMakeWindows()) GTEST_SKIP() << "no display for windows"
 
 void userClick(ui::Control& control) { SendMessageW(control.handle(), BM_CLICK, 0, 0); }
+
+HFONT fontOf(const ui::Control& control) {
+    return reinterpret_cast<HFONT>(SendMessageW(control.handle(), WM_GETFONT, 0, 0));
+}
+
+// The width of the control's caption drawn in the control's font, and the
+// name of the face that the system found for it.
+std::pair<int, std::string> captionWidth(const ui::Control& control) {
+    HDC dc = GetDC(control.handle());
+    HGDIOBJ old = SelectObject(dc, fontOf(control));
+    std::wstring text = ui::toWide(control.text());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(control.handle(), dc);
+    return {static_cast<int>(size.cx), ui::toUtf8(face)};
+}
+
+// Closes every message box of this thread once it is up, noting its caption
+// and what the main window's status bar says at that moment. It looks from a
+// timer, which the box's own message loop runs, so it needs no activation
+// (other tests' windows on the same display may hold that).
+class BoxWatch {
+public:
+    struct Seen {
+        std::string caption, status;
+    };
+    explicit BoxWatch(const ui::StatusBar& bar) : bar_(bar) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 20, &BoxWatch::tick);
+    }
+    ~BoxWatch() {
+        KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+    std::vector<Seen> seen;
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current_) EnumThreadWindows(GetCurrentThreadId(), &BoxWatch::closeBox, 0);
+    }
+    static BOOL CALLBACK closeBox(HWND hwnd, LPARAM) {
+        wchar_t cls[16] = {};
+        GetClassNameW(hwnd, cls, 16);
+        if (std::wstring(cls) != L"#32770" || !IsWindowVisible(hwnd)) return TRUE;
+        auto& closed = current_->closed_;
+        if (std::find(closed.begin(), closed.end(), hwnd) != closed.end()) return TRUE;
+        closed.push_back(hwnd);
+        wchar_t caption[64] = {};
+        GetWindowTextW(hwnd, caption, 64);
+        current_->seen.push_back({ui::toUtf8(caption), current_->bar_.text()});
+        PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    static BoxWatch* current_;
+    const ui::StatusBar& bar_;
+    UINT_PTR timer_ = 0;
+    std::vector<HWND> closed_;
+};
+BoxWatch* BoxWatch::current_ = nullptr;
 
 RECT boundsIn(const ui::Control& control, const ui::Control& parent) {
     RECT r;
@@ -114,4 +181,111 @@ TEST(OutputWindow, TakesTextBeyondTheLengthLimitAndKeepsItReadOnly) {
         EXPECT_EQ(client.bottom, want.height);
     }
     DestroyWindow(form->handle());
+}
+
+
+// The window's pixel sizes were laid out for the classic dialog font; in a
+// wider one "semikv" and "auto CST" lose their last letters.
+TEST(MainWindow, CaptionsShowWholeInTheDefaultGuiFont) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    const HFONT gui = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const int checkMark = GetSystemMetrics(SM_CXMENUCHECK);
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    TEXTMETRICW metrics{};
+    {
+        HDC dc = GetDC(form.handle());
+        HGDIOBJ old = SelectObject(dc, gui);
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(form.handle(), dc);
+    }
+    // What each kind needs beside its caption: the check mark, the 3-D
+    // border on both sides, or the frame's indent on both sides.
+    const std::pair<const ui::Control*, int> captioned[] = {
+        {&form.rbFTxt, checkMark},        {&form.rbFSemikv, checkMark},
+        {&form.cboxCstAuto, checkMark},   {&form.cboxToFile, checkMark},
+        {&form.butOpenRPY, 2 * edge},     {&form.butOpenCST, 2 * edge},
+        {&form.butRun, 2 * edge},         {&form.gbFormat, 2 * metrics.tmAveCharWidth},
+        {&form.gbOptions, 2 * metrics.tmAveCharWidth},
+    };
+    for (const auto& [control, reserve] : captioned) {
+        SCOPED_TRACE(control->text());
+        EXPECT_EQ(fontOf(*control), gui);
+        auto [width, face] = captionWidth(*control);
+        EXPECT_LE(width + reserve, control->bounds().width) << "in " << face;
+    }
+    EXPECT_EQ(fontOf(form.sbar), gui);
+    EXPECT_EQ(fontOf(form.lblTop), gui);
+    // Only the path labels have a font of their own.
+    EXPECT_NE(fontOf(form.lblRPY), gui);
+    EXPECT_EQ(fontOf(form.lblRPY), fontOf(form.lblCST));
+}
+
+TEST(MainWindow, TabGoesFromTopToBottom) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    form.show();
+    SetFocus(form.handle());  // as when it becomes active: the first tab stop
+    std::vector<HWND> order{GetFocus()};
+    for (int i = 0; i < 6; ++i) {
+        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+        ASSERT_TRUE(IsDialogMessageW(form.handle(), &tab));
+        order.push_back(GetFocus());
+    }
+    const std::vector<HWND> want{form.rbFTxt.handle(),     form.cboxCstAuto.handle(), form.butOpenRPY.handle(),
+                                 form.butOpenCST.handle(), form.cboxToFile.handle(),  form.butRun.handle(),
+                                 form.rbFTxt.handle()};
+    EXPECT_EQ(order, want);
+    DestroyWindow(form.handle());
+}
+
+// The output window takes the keys (Page Down, Ctrl+End, Ctrl+A, Ctrl+C) in
+// its text box at once; closed, it gives them back where they were.
+TEST(OutputWindow, OpensWithTheKeyboardInItsTextBox) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    form.show();
+    SetFocus(form.butRun.handle());
+    std::string child = deck::joinPath(programFolder(), DECK_CHILD_EXE);
+    ASSERT_TRUE(form.execCmd(child, {"exit", "0", "Replay Info\r\n"}));
+    ASSERT_TRUE(form.txtForm);
+    EXPECT_EQ(GetActiveWindow(), form.txtForm->handle());
+    EXPECT_EQ(GetFocus(), form.txtForm->textBox.handle());
+    DestroyWindow(form.txtForm->handle());
+    // Which window the system activates next may be another test's.
+    SetActiveWindow(form.handle());
+    EXPECT_EQ(GetFocus(), form.butRun.handle());
+    DestroyWindow(form.handle());
+}
+
+// A run that could not start shows its box first and then "exec error"; a
+// child's exit code is in the status bar while its output box is up.
+TEST(MainWindow, StatusAndBoxInTheOrderOfTheRun) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    form.show();
+    std::string folder = programFolder();
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string caption, statusWhileBoxIsUp, statusAfter;
+    };
+    const Case cases[] = {
+        {deck::joinPath(folder, "no such folder\\lapsift.exe"), {"--no-std-conv"}, "Exec Error",
+         "exec return: 0", "exec error"},
+        {deck::joinPath(folder, DECK_CHILD_EXE), {"exit", "1", "Error: no replay"}, "Command Output",
+         "exec return: 1", "exec return: 1"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.caption);
+        form.sbar.text("exec return: 0");  // left by an earlier run
+        BoxWatch watch(form.sbar);
+        EXPECT_FALSE(form.execCmd(tc.program, tc.args));
+        ASSERT_EQ(watch.seen.size(), 1u);
+        EXPECT_EQ(watch.seen[0].caption, tc.caption);
+        EXPECT_EQ(watch.seen[0].status, tc.statusWhileBoxIsUp);
+        EXPECT_EQ(form.sbar.text(), tc.statusAfter);
+    }
+    DestroyWindow(form.handle());
 }
