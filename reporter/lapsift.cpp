@@ -166,10 +166,13 @@ int runLapsift(const std::vector<std::string>& args) {
 
     std::string outFile = scan.outFile.value_or("");
     if (hasOption("osame") && outFile.empty()) outFile = sameNameOutput(replayFile);
-    // Overwriting the replay with its own report would lose the replay.
+    // Overwriting a file that the run reads would lose it.
     if (!outFile.empty() && platform::sameFile(outFile, replayFile))
         error(1, "output file %s is the replay file itself", outFile);
-    if (!outFile.empty() && platform::attributes(outFile).ok && !hasOption("force") &&
+    if (!outFile.empty() && !cstName.empty() && platform::sameFile(outFile, cstName))
+        error(1, "output file %s is the carset file itself", outFile);
+    // A dangling symbolic link counts: writing through it creates a file.
+    if (!outFile.empty() && platform::entryExists(outFile) && !hasOption("force") &&
         !confirmOverwrite(outFile))
         return 4;
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 
+#include "cstbuilder.h"
 #include "process.h"
 #include "rpybuilder.h"
 #include "testutil.h"
@@ -30,10 +32,36 @@ struct HostileCase {
 
 bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE) - 1] == 'e'; }
 
+// A replay that lapsift reads without complaint.
+std::string goodReplay(const TempDir& dir) { return dir.write("race.rpy", rpyb::buildReplay(rpyb::smallReplay())); }
+
 const HostileCase hostileCases[] = {
     {"missing replay",
      [](const TempDir& dir) { return RunSetup{{dir.file("none.rpy")}, {}}; },
      1, "Error: cannot read "},
+    // A dangling link is a name under which something exists; no answer to
+    // the question leaves it alone.
+    {"dangling link as the output",
+     [](const TempDir& dir) {
+         std::filesystem::create_symlink(dir.file("gone.txt"), dir.file("link.txt"));
+         return RunSetup{{goodReplay(dir), "-o", "link.txt"}, {}};
+     },
+     4, "Output file link.txt already exists. Overwrite ? (Y/N): ", true},
+    // The named carset is refused as the output, before any question.
+    {"carset named as the output",
+     [](const TempDir& dir) {
+         dir.write("mine.cst", cstb::buildCarset(cstb::carset1967()));
+         return RunSetup{{"--cst", "mine.cst", "-o", "mine.cst", "--force", goodReplay(dir)}, {}};
+     },
+     1, "Error: output file mine.cst is the carset file itself"},
+    {"carset under another name as the output",
+     [](const TempDir& dir) {
+         dir.write("mine.cst", cstb::buildCarset(cstb::carset1967()));
+         RunOptions yes;
+         yes.stdinText = "y\n";
+         return RunSetup{{"--cst", "mine.cst", "-o", "./mine.cst", goodReplay(dir)}, yes};
+     },
+     1, "Error: output file ./mine.cst is the carset file itself"},
 };
 
 }  // namespace
