@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <functional>
 #include <memory>
 
 #include "auxlib.h"
@@ -218,13 +219,21 @@ void reportFailure(const std::string& kind, const std::string& where, const std:
     std::fflush(stderr);
 }
 
-int main(int argc, char** argv) {
+int runGuarded(const std::function<int()>& body) {
     try {
-        return runLapsift(platform::arguments(argc, argv));
+        return body();
     } catch (const Exception& e) {
         reportFailure(e.kind(), format("@%s(%d)", e.file(), e.line()), e.what());
+    } catch (const platform::SystemError& e) {
+        // Nothing wrapped it: what the system was asked for and where stand in.
+        const Exception where(e.step().empty() ? e.what() : e.step() + ": " + e.what(), e.where());
+        reportFailure("SystemError", format("@%s(%d)", where.file(), where.line()), where.what());
     } catch (const std::exception& e) {
         reportFailure("std::exception", "", e.what());
     }
     return 1;
+}
+
+int main(int argc, char** argv) {
+    return runGuarded([&] { return runLapsift(platform::arguments(argc, argv)); });
 }

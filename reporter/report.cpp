@@ -35,8 +35,13 @@ void writeOutput(const std::string& text, const std::string& outFile) {
         conOut.write(text);
         return;
     }
-    conErr.writeLineFmt("Writing output to file %s",
-                        platform::absolutePath(outFile, platform::AbsoluteRule::output));
+    std::string shown;
+    try {
+        shown = platform::absolutePath(outFile, platform::AbsoluteRule::output);
+    } catch (const platform::SystemError& e) {
+        throw Exception("Cannot read the working folder for output file " + outFile + ": " + e.what());
+    }
+    conErr.writeLineFmt("Writing output to file %s", shown);
     std::unique_ptr<std::FILE, FileCloser> file;
     try {
         file.reset(platform::openFile(outFile, "wb"));
