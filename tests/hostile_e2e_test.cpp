@@ -35,10 +35,35 @@ bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE
 // A replay that lapsift reads without complaint.
 std::string goodReplay(const TempDir& dir) { return dir.write("race.rpy", rpyb::buildReplay(rpyb::smallReplay())); }
 
+RunOptions stdoutTo(const std::string& path) {
+    RunOptions o;
+    o.stdoutPath = path;
+    return o;
+}
+
+RunOptions stdoutClosed() {
+    RunOptions o;
+    o.closeStdout = true;
+    return o;
+}
+
 const HostileCase hostileCases[] = {
     {"missing replay",
      [](const TempDir& dir) { return RunSetup{{dir.file("none.rpy")}, {}}; },
      1, "Error: cannot read "},
+    // A report that standard output does not take is a failure.
+    {"report to a full standard output",
+     [](const TempDir& dir) { return RunSetup{{goodReplay(dir)}, stdoutTo("/dev/full")}; },
+     1, "Cannot write standard output: ", true},
+    {"report to a closed standard output",
+     [](const TempDir& dir) { return RunSetup{{goodReplay(dir)}, stdoutClosed()}; },
+     1, "Cannot write standard output: "},
+    {"usage to a full standard output",
+     [](const TempDir&) { return RunSetup{{"--help"}, stdoutTo("/dev/full")}; },
+     1, "Cannot write standard output: ", true},
+    {"version to a closed standard output",
+     [](const TempDir&) { return RunSetup{{"--version"}, stdoutClosed()}; },
+     1, "Cannot write standard output: "},
     // A dangling link is a name under which something exists; no answer to
     // the question leaves it alone.
     {"dangling link as the output",
