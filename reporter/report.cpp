@@ -72,6 +72,9 @@ std::size_t copyWithCrLf(std::string_view text, char* out) {
 int writeWithCrLf(std::FILE* file, std::string_view text) {
     constexpr std::size_t block = 0x8000;
     const std::unique_ptr<char[]> buf(new char[2 * block]);
+    // The blocks are large already: the stream's own buffer would only split
+    // each into two writes.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     for (std::size_t start = 0; start < text.size(); start += block) {
         const std::size_t n = copyWithCrLf(text.substr(start, block), buf.get());
         if (std::fwrite(buf.get(), 1, n, file) != n) return errno != 0 ? errno : EIO;
