@@ -30,8 +30,6 @@ struct HostileCase {
     bool posixOnly = false;
 };
 
-bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE) - 1] == 'e'; }
-
 // A replay that lapsift reads without complaint.
 std::string goodReplay(const TempDir& dir) { return dir.write("race.rpy", rpyb::buildReplay(rpyb::smallReplay())); }
 
@@ -46,6 +44,8 @@ RunOptions stdoutClosed() {
     o.closeStdout = true;
     return o;
 }
+
+bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE) - 1] == 'e'; }
 
 const HostileCase hostileCases[] = {
     {"missing replay",

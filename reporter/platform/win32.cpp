@@ -52,42 +52,6 @@ std::string errorText(DWORD code) {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// Names shown as they are: a drive and a root, or (for the output name) a
-// network name.
-bool keepsItsName(const std::string& path, AbsoluteRule rule) {
-    std::wstring p = widen(path);
-    if (p.size() >= 3 && std::iswalpha(p[0]) && p[1] == L':' && isSeparator(p[2])) return true;
-    return rule == AbsoluteRule::output && p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]);
-}
-
-std::size_t componentEnd(std::string_view s, std::size_t pos) {
-    while (pos < s.size() && !isSeparator(s[pos])) ++pos;
-    return pos;
-}
-
-// What a name that starts with a separator is taken against: the server and
-// share of a network folder (also behind "\\?\UNC\"), else the drive.
-std::string_view rootOf(std::string_view dir) {
-    if (dir.size() < 2 || !isSeparator(dir[0]) || !isSeparator(dir[1])) return dir.substr(0, 2);
-    std::size_t pos = 2;
-    int parts = 2;
-    if (dir.size() >= 4 && (dir[2] == '?' || dir[2] == '.') && isSeparator(dir[3])) {
-        pos = 4;
-        const bool unc = dir.size() >= 8 && (dir[4] == 'U' || dir[4] == 'u') && (dir[5] == 'N' || dir[5] == 'n') &&
-                         (dir[6] == 'C' || dir[6] == 'c') && isSeparator(dir[7]);
-        if (unc)
-            pos = 8;
-        else
-            parts = 1;  // a drive: \\?\C:
-    }
-    for (;;) {
-        pos = componentEnd(dir, pos);
-        if (--parts == 0 || pos >= dir.size()) break;
-        ++pos;
-    }
-    return dir.substr(0, pos);
-}
-
 struct MapHandles {
     HANDLE file = INVALID_HANDLE_VALUE;
     HANDLE mapping = nullptr;
@@ -186,6 +150,46 @@ std::string currentDirectory() {
 }
 
 char pathSeparator() { return '\\'; }
+
+namespace {
+
+// Names shown as they are: a drive and a root, or (for the output name) a
+// network name.
+bool keepsItsName(const std::string& path, AbsoluteRule rule) {
+    std::wstring p = widen(path);
+    if (p.size() >= 3 && std::iswalpha(p[0]) && p[1] == L':' && isSeparator(p[2])) return true;
+    return rule == AbsoluteRule::output && p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]);
+}
+
+std::size_t componentEnd(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && !isSeparator(s[pos])) ++pos;
+    return pos;
+}
+
+// What a name that starts with a separator is taken against: the server and
+// share of a network folder (also behind "\\?\UNC\"), else the drive.
+std::string_view rootOf(std::string_view dir) {
+    if (dir.size() < 2 || !isSeparator(dir[0]) || !isSeparator(dir[1])) return dir.substr(0, 2);
+    std::size_t pos = 2;
+    int parts = 2;
+    if (dir.size() >= 4 && (dir[2] == '?' || dir[2] == '.') && isSeparator(dir[3])) {
+        pos = 4;
+        const bool unc = dir.size() >= 8 && (dir[4] == 'U' || dir[4] == 'u') && (dir[5] == 'N' || dir[5] == 'n') &&
+                         (dir[6] == 'C' || dir[6] == 'c') && isSeparator(dir[7]);
+        if (unc)
+            pos = 8;
+        else
+            parts = 1;  // a drive: \\?\C:
+    }
+    for (;;) {
+        pos = componentEnd(dir, pos);
+        if (--parts == 0 || pos >= dir.size()) break;
+        ++pos;
+    }
+    return dir.substr(0, pos);
+}
+
+}  // namespace
 
 std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule) {
     if (keepsItsName(path, rule)) return path;
