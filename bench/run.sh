@@ -16,9 +16,15 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/mkbigreplay" "$work/bigtape.rpy" 40 300 256
 
 lapsift="$build/bin/lapsift"
-names=(cat startup txt txt_double txt_tape256 semikv semikv_double semikv_tape256)
+# The report file against the same report on standard output into a file,
+# and against copying the finished report: the cost of writing it at all.
+"$lapsift" --laps --format=semikv "$work/big.rpy" -o "$work/report.txt" 2>/dev/null
+names=(cat startup txt txt_double txt_tape256 semikv semikv_double semikv_tape256 file_o file_console file_cp)
 run() {
   case $1 in
+    file_o) rm -f "$work/o.txt"; "$lapsift" --laps --format=semikv "$work/big.rpy" -o "$work/o.txt" ;;
+    file_console) rm -f "$work/console.txt"; "$lapsift" --laps --format=semikv "$work/big.rpy" >"$work/console.txt" ;;
+    file_cp) rm -f "$work/copy.txt"; cp "$work/report.txt" "$work/copy.txt" ;;
     cat) cat "$work/big.rpy" ;;
     startup) "$lapsift" --help ;;
     txt) "$lapsift" --laps "$work/big.rpy" ;;
@@ -59,3 +65,7 @@ for fmt in txt semikv; do
        "tape256MiB=$(secs ${fmt}_tape256)s report=${size_kb}KiB" \
        "peak=${kb}KiB, above start-up $((kb - base_kb))KiB, 4*report+tables $((4 * size_kb + tables_kb))KiB"
 done
+echo "report file (semikv --laps, $(( $(wc -c <"$work/report.txt") / 1024 ))KiB): -o=$(secs file_o)s" \
+     "console=$(secs file_console)s cp=$(secs file_cp)s;" \
+     "-o/console=$(ratio file_o file_console) (target 1.1)" \
+     "-o/cp=$(ratio file_o file_cp) console/cp=$(ratio file_console file_cp) (target 2)"

@@ -1,5 +1,8 @@
 #include "console.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform.h"
 
 namespace {
@@ -23,7 +26,9 @@ ConsoleInput conIn(stdin);
 ConsoleOutput conOut(stdout);
 ConsoleOutput conErr(stderr);
 
-ConsoleOutput::ConsoleOutput(std::FILE* stream) : stream_(stream) { convert_ = isConsole(); }
+ConsoleOutput::ConsoleOutput(std::FILE* stream) : stream_(stream), checked_(stream != stderr) {
+    convert_ = isConsole();
+}
 
 bool ConsoleOutput::isConsole() const { return convertsIn(mode_, stream_); }
 
@@ -38,7 +43,23 @@ void ConsoleOutput::flush() {
         buf_.clear();
         written_ = 0;
     }
-    std::fflush(stream_);
+    flushStream();
+}
+
+void ConsoleOutput::noteWriteError() {
+    if (writeError_ == 0) writeError_ = errno != 0 ? errno : EIO;
+}
+
+void ConsoleOutput::flushStream() {
+    if (std::fflush(stream_) != 0) noteWriteError();
+    if (writeError_ == 0 || !checked_) {
+        writeError_ = 0;
+        return;
+    }
+    // The report is lost: that must not pass for success.
+    const int err = writeError_;
+    writeError_ = 0;
+    throw ConsoleException(std::string("Cannot write standard output: ") + std::strerror(err));
 }
 
 void ConsoleOutput::write(std::string_view text) { put(text); }
@@ -57,7 +78,7 @@ void ConsoleOutput::put(std::string_view text) {
         buf_.assign(text);
         throw;
     }
-    std::fflush(stream_);
+    flushStream();
 }
 
 std::size_t ConsoleOutput::writeOut(std::string_view text) {
@@ -87,8 +108,12 @@ std::size_t ConsoleOutput::writeOut(std::string_view text) {
     }
 
     std::string_view chunk = text.substr(0, end);
+    auto send = [this](std::string_view bytes) {
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size())
+            noteWriteError();
+    };
     if (!convert_) {
-        if (!chunk.empty()) std::fwrite(chunk.data(), 1, chunk.size(), stream_);
+        send(chunk);
     } else {
         std::string_view plain = chunk.substr(0, chunk.find('\0'));
         std::string out;
@@ -102,7 +127,7 @@ std::size_t ConsoleOutput::writeOut(std::string_view text) {
             }
             out = out.substr(0, out.find('\0'));
         }
-        if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stream_);
+        send(out);
     }
     return end;
 }

@@ -16,7 +16,8 @@ public:
 
 class ConsoleOutput {
 public:
-    // stream must be stdout or stderr.
+    // stream must be stdout or stderr. A write that stdout does not take
+    // throws ConsoleException "Cannot write standard output: <reason>".
     explicit ConsoleOutput(std::FILE* stream);
     virtual ~ConsoleOutput() = default;
 
@@ -47,12 +48,18 @@ private:
     // Writes the whole UTF-8 sequences at the start of text; returns their length.
     std::size_t writeOut(std::string_view text);
     void put(std::string_view text);
+    // fflush, then the first write failure since the last check, if any.
+    void flushStream();
+    void noteWriteError();
 
     std::string buf_;
     std::size_t written_ = 0;
     bool convert_ = true;
     std::int8_t mode_ = 0;
     std::FILE* stream_;
+    // Standard error is not checked: a failure there has nowhere to be told.
+    bool checked_;
+    int writeError_ = 0;
 };
 
 class ConsoleInput {

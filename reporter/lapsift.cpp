@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <functional>
 #include <memory>
 
 #include "auxlib.h"
@@ -169,10 +170,13 @@ int runLapsift(const std::vector<std::string>& args) {
 
     std::string outFile = scan.outFile.value_or("");
     if (hasOption("osame") && outFile.empty()) outFile = sameNameOutput(replayFile);
-    // Overwriting the replay with its own report would lose the replay.
+    // Overwriting a file that the run reads would lose it.
     if (!outFile.empty() && platform::sameFile(outFile, replayFile))
         error(1, "output file %s is the replay file itself", outFile);
-    if (!outFile.empty() && platform::attributes(outFile).ok && !hasOption("force") &&
+    if (!outFile.empty() && !cstName.empty() && platform::sameFile(outFile, cstName))
+        error(1, "output file %s is the carset file itself", outFile);
+    // A dangling symbolic link counts: writing through it creates a file.
+    if (!outFile.empty() && platform::entryExists(outFile) && !hasOption("force") &&
         !confirmOverwrite(outFile))
         return 4;
 
@@ -218,13 +222,21 @@ void reportFailure(const std::string& kind, const std::string& where, const std:
     std::fflush(stderr);
 }
 
-int main(int argc, char** argv) {
+int runGuarded(const std::function<int()>& body) {
     try {
-        return runLapsift(platform::arguments(argc, argv));
+        return body();
     } catch (const Exception& e) {
         reportFailure(e.kind(), format("@%s(%d)", e.file(), e.line()), e.what());
+    } catch (const platform::SystemError& e) {
+        // Nothing wrapped it: what the system was asked for and where stand in.
+        const Exception where(e.step().empty() ? e.what() : e.step() + ": " + e.what(), e.where());
+        reportFailure("SystemError", format("@%s(%d)", where.file(), where.line()), where.what());
     } catch (const std::exception& e) {
         reportFailure("std::exception", "", e.what());
     }
     return 1;
+}
+
+int main(int argc, char** argv) {
+    return runGuarded([&] { return runLapsift(platform::arguments(argc, argv)); });
 }

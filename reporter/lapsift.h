@@ -1,6 +1,7 @@
 // The command-line driver of lapsift.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ void printVersion(const std::string& argv0);
 int makeReport(const std::string& replayFile, const std::string& outFile);
 // Writes the report of a failure that nothing caught on standard error.
 void reportFailure(const std::string& kind, const std::string& where, const std::string& message);
+// Runs body; a failure that leaves it is reported on standard error, naming
+// its kind, where it was raised and what failed, and gives exit code 1.
+int runGuarded(const std::function<int()>& body);
 
 // The whole run; returns the exit code (some outcomes end the process).
 int runLapsift(const std::vector<std::string>& args);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console.h"
+#include "process.h"
 
 namespace {
 
@@ -121,6 +122,26 @@ TEST(ConsoleStreams, ModeDecidesConversion) {
         EXPECT_EQ(input.mode(), c.mode);
         EXPECT_EQ(input.convert(), c.converts) << "input, mode " << int(c.mode);
     }
+}
+
+TEST(ConsoleOutput, AStreamThatTakesNothingIsAFailure) {
+    // A stream open for reading only refuses every write, as a full disk or
+    // a closed standard output do.
+    TempDir dir;
+    File f(std::fopen(dir.write("ro.txt", "").c_str(), "r"));
+    ASSERT_TRUE(f);
+    ConsoleOutput con(f.get());
+    con.setMode(-1);
+    for (const char* text : {"report\n", "more\n"}) {
+        try {
+            con.write(text);
+            ADD_FAILURE() << "no failure for " << text;
+        } catch (const ConsoleException& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot write standard output: ", 0), 0u) << e.what();
+        }
+    }
+    // Nothing to write is no failure.
+    EXPECT_NO_THROW(con.write(""));
 }
 
 TEST(ConsoleOutput, Modes) {

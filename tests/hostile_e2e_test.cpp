@@ -31,6 +31,18 @@ struct HostileCase {
     bool posixOnly = false;
 };
 
+RunOptions stdoutTo(const std::string& path) {
+    RunOptions o;
+    o.stdoutPath = path;
+    return o;
+}
+
+RunOptions stdoutClosed() {
+    RunOptions o;
+    o.closeStdout = true;
+    return o;
+}
+
 bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE) - 1] == 'e'; }
 
 std::string nullDevice() { return onWindows() ? "NUL" : "/dev/null"; }
@@ -103,6 +115,42 @@ const HostileCase hostileCases[] = {
          return RunSetup{{"--cst-auto", replayIn(dir)}, withEnv({"WINEPREFIX", "HOME=" + dir.file("home")})};
      },
      0, "/home/.wine/drive_c/Program Files (x86)/GPL/Mods/GEM+/gp67.cst\n", true},
+    // A report that standard output does not take is a failure.
+    {"report to a full standard output",
+     [](const TempDir& dir) { return RunSetup{{replayIn(dir)}, stdoutTo("/dev/full")}; },
+     1, "Cannot write standard output: ", true},
+    {"report to a closed standard output",
+     [](const TempDir& dir) { return RunSetup{{replayIn(dir)}, stdoutClosed()}; },
+     1, "Cannot write standard output: "},
+    {"usage to a full standard output",
+     [](const TempDir&) { return RunSetup{{"--help"}, stdoutTo("/dev/full")}; },
+     1, "Cannot write standard output: ", true},
+    {"version to a closed standard output",
+     [](const TempDir&) { return RunSetup{{"--version"}, stdoutClosed()}; },
+     1, "Cannot write standard output: "},
+    // A dangling link is a name under which something exists; no answer to
+    // the question leaves it alone.
+    {"dangling link as the output",
+     [](const TempDir& dir) {
+         std::filesystem::create_symlink(dir.file("gone.txt"), dir.file("link.txt"));
+         return RunSetup{{replayIn(dir), "-o", "link.txt"}, {}};
+     },
+     4, "Output file link.txt already exists. Overwrite ? (Y/N): ", true},
+    // The named carset is refused as the output, before any question.
+    {"carset named as the output",
+     [](const TempDir& dir) {
+         dir.write("mine.cst", cstb::buildCarset(cstb::carset1967()));
+         return RunSetup{{"--cst", "mine.cst", "-o", "mine.cst", "--force", replayIn(dir)}, {}};
+     },
+     1, "Error: output file mine.cst is the carset file itself"},
+    {"carset under another name as the output",
+     [](const TempDir& dir) {
+         dir.write("mine.cst", cstb::buildCarset(cstb::carset1967()));
+         RunOptions yes;
+         yes.stdinText = "y\n";
+         return RunSetup{{"--cst", "mine.cst", "-o", "./mine.cst", replayIn(dir)}, yes};
+     },
+     1, "Error: output file ./mine.cst is the carset file itself"},
 };
 
 }  // namespace

@@ -6,18 +6,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <source_location>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 // A failure of a system call; what() is the system's own reason, trimmed.
+// Callers wrap it with the file or step it concerns; should one reach main
+// unwrapped, step() and where() still tell what failed.
 class SystemError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SystemError(const std::string& reason,
+                         std::source_location where = std::source_location::current())
+        : std::runtime_error(reason), where_(where) {}
+    SystemError(const std::string& reason, std::string step,
+                std::source_location where = std::source_location::current())
+        : std::runtime_error(reason), step_(std::move(step)), where_(where) {}
+    // What the system was asked for ("" when the raiser did not say).
+    const std::string& step() const { return step_; }
+    const std::source_location& where() const { return where_; }
+
+private:
+    std::string step_;
+    std::source_location where_;
 };
 
 // The process's arguments as UTF-8, element 0 the program path as typed.
@@ -64,9 +80,19 @@ char pathSeparator();
 
 // Absolute forms of a path against the current directory. The carset search
 // joins without looking at the directory's end; the output-file message does
-// not double a separator that the directory already ends in.
+// not double a separator that the directory already ends in. On Windows a
+// name with a root but no drive takes the root of the directory: its drive,
+// or the server and share of a network folder. Throws SystemError when the
+// current directory is needed and cannot be read.
 enum class AbsoluteRule { search, output };
 std::string absolutePath(const std::string& path, AbsoluteRule rule);
+// The same rule against a given directory, which is only looked at when the
+// name needs it.
+std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule);
+
+// True when the file system holds an entry under the name, whatever it is:
+// a file, a directory, or a symbolic link, also one whose target is missing.
+bool entryExists(const std::string& path);
 
 // True when both names reach one existing file (same file identity).
 bool sameFile(const std::string& a, const std::string& b);

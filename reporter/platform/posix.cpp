@@ -228,7 +228,7 @@ std::string lastErrorText() { return std::strerror(errno); }
 std::string currentDirectory() {
     std::string buf(4096, '\0');
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE) throw SystemError(std::strerror(errno));
+        if (errno != ERANGE) throw SystemError(std::strerror(errno), "the working folder");
         buf.resize(buf.size() * 2);
     }
     return std::string(buf.c_str());
@@ -236,11 +236,21 @@ std::string currentDirectory() {
 
 char pathSeparator() { return '/'; }
 
+std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string joined(directory);
+    if (rule == AbsoluteRule::search || joined.empty() || joined.back() != '/') joined += '/';
+    return joined + path;
+}
+
 std::string absolutePath(const std::string& path, AbsoluteRule rule) {
     if (!path.empty() && path.front() == '/') return path;
-    std::string dir = currentDirectory();
-    if (rule == AbsoluteRule::output && !dir.empty() && dir.back() == '/') return dir + path;
-    return dir + "/" + path;
+    return absolutePathIn(currentDirectory(), path, rule);
+}
+
+bool entryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

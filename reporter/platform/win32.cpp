@@ -46,7 +46,9 @@ std::string errorText(DWORD code) {
     return out;
 }
 
-[[noreturn]] void fail() { throw SystemError(errorText(GetLastError())); }
+[[noreturn]] void fail(std::string step = {}, std::source_location where = std::source_location::current()) {
+    throw SystemError(errorText(GetLastError()), std::move(step), where);
+}
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -173,29 +175,72 @@ std::string lastErrorText() { return errorText(GetLastError()); }
 
 std::string currentDirectory() {
     DWORD n = GetCurrentDirectoryW(0, nullptr);
-    if (n == 0) fail();
+    if (n == 0) fail("the working folder");
     std::wstring dir(n, L'\0');
     DWORD got = GetCurrentDirectoryW(n, dir.data());
-    if (got == 0 || got >= n) fail();
+    if (got == 0 || got >= n) fail("the working folder");
     dir.resize(got);
     return narrow(dir);
 }
 
 char pathSeparator() { return '\\'; }
 
-std::string absolutePath(const std::string& path, AbsoluteRule rule) {
+namespace {
+
+// Names shown as they are: a drive and a root, or (for the output name) a
+// network name.
+bool keepsItsName(const std::string& path, AbsoluteRule rule) {
     std::wstring p = widen(path);
-    auto driveRoot = [](const std::wstring& s) {
-        return s.size() >= 3 && std::iswalpha(s[0]) && s[1] == L':' && isSeparator(s[2]);
-    };
-    if (driveRoot(p)) return path;
-    if (rule == AbsoluteRule::output && p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]))
-        return path;  // a network name
-    std::string dir = currentDirectory();
-    if (!p.empty() && isSeparator(p[0])) return dir.substr(0, 2) + path;
-    if (rule == AbsoluteRule::output && !dir.empty() && (dir.back() == '\\' || dir.back() == '/'))
-        return dir + path;
-    return dir + "\\" + path;
+    if (p.size() >= 3 && std::iswalpha(p[0]) && p[1] == L':' && isSeparator(p[2])) return true;
+    return rule == AbsoluteRule::output && p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]);
+}
+
+std::size_t componentEnd(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && !isSeparator(s[pos])) ++pos;
+    return pos;
+}
+
+// What a name that starts with a separator is taken against: the server and
+// share of a network folder (also behind "\\?\UNC\"), else the drive.
+std::string_view rootOf(std::string_view dir) {
+    if (dir.size() < 2 || !isSeparator(dir[0]) || !isSeparator(dir[1])) return dir.substr(0, 2);
+    std::size_t pos = 2;
+    int parts = 2;
+    if (dir.size() >= 4 && (dir[2] == '?' || dir[2] == '.') && isSeparator(dir[3])) {
+        pos = 4;
+        const bool unc = dir.size() >= 8 && (dir[4] == 'U' || dir[4] == 'u') && (dir[5] == 'N' || dir[5] == 'n') &&
+                         (dir[6] == 'C' || dir[6] == 'c') && isSeparator(dir[7]);
+        if (unc)
+            pos = 8;
+        else
+            parts = 1;  // a drive: \\?\C:
+    }
+    for (;;) {
+        pos = componentEnd(dir, pos);
+        if (--parts == 0 || pos >= dir.size()) break;
+        ++pos;
+    }
+    return dir.substr(0, pos);
+}
+
+}  // namespace
+
+std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule) {
+    if (keepsItsName(path, rule)) return path;
+    if (!path.empty() && isSeparator(path[0])) return std::string(rootOf(directory)) + path;
+    std::string joined(directory);
+    if (rule == AbsoluteRule::search || joined.empty() || !isSeparator(joined.back())) joined += '\\';
+    return joined + path;
+}
+
+std::string absolutePath(const std::string& path, AbsoluteRule rule) {
+    if (keepsItsName(path, rule)) return path;
+    return absolutePathIn(currentDirectory(), path, rule);
+}
+
+bool entryExists(const std::string& path) {
+    // A symbolic link or junction answers for itself, not for its target.
+    return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -1,0 +1,63 @@
+// Failures that no module caught: their report must still say what failed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "auxlib.h"
+#include "lapsift.h"
+#include "platform.h"
+#include "process.h"
+#include "report.h"
+#include "testutil.h"
+
+TEST(RunGuarded, ASystemFailureKeepsItsStepAndPlace) {
+    int line = 0;
+    const auto body = [&]() -> int {
+        line = __LINE__ + 1;
+        throw platform::SystemError("No such file or directory", "the working folder");
+    };
+    int code = 0;
+    std::string err = stderrOf([&] { code = runGuarded(body); });
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(err, "\nSystemError@lapsift_failure_test.cpp(" + std::to_string(line) +
+                       "): the working folder: No such file or directory\n");
+
+    err = stderrOf([] { EXPECT_EQ(runGuarded([]() -> int { throw platform::SystemError("Access denied"); }), 1); });
+    EXPECT_NE(err.find("SystemError@lapsift_failure_test.cpp("), std::string::npos) << err;
+    EXPECT_NE(err.find("): Access denied\n"), std::string::npos) << err;
+
+    EXPECT_EQ(runGuarded([] { return 4; }), 4);
+}
+
+// Runs in a working folder that is deleted under it (POSIX only: Windows
+// does not let a process's working folder go).
+class GoneWorkingFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        if (platform::pathSeparator() == '\\') GTEST_SKIP() << "a working folder cannot be deleted here";
+        before = std::filesystem::current_path();
+        std::filesystem::create_directory(dir.file("work"));
+        std::filesystem::current_path(dir.file("work"));
+        std::filesystem::remove(dir.file("work"));
+    }
+    void TearDown() override {
+        if (!before.empty()) std::filesystem::current_path(before);
+    }
+    TempDir dir;
+    std::filesystem::path before;
+};
+
+TEST_F(GoneWorkingFolder, TheStepIsNamed) {
+    // Unwrapped, the failure still names the working folder and where it arose.
+    const std::string err = stderrOf([] {
+        EXPECT_EQ(runGuarded([] { return static_cast<int>(platform::currentDirectory().size()); }), 1);
+    });
+    EXPECT_EQ(err.rfind("\nSystemError@posix.cpp(", 0), 0u) << err;
+    EXPECT_NE(err.find("): the working folder: "), std::string::npos) << err;
+
+    // The output message needs the folder: the failure names the file too.
+    const std::string message = failure([] { writeOutput("report\n", "rel.txt"); });
+    EXPECT_EQ(message.rfind("Cannot read the working folder for output file rel.txt: ", 0), 0u) << message;
+    // An absolute name needs no working folder.
+    EXPECT_EQ(platform::absolutePath(dir.file("abs.txt"), platform::AbsoluteRule::output), dir.file("abs.txt"));
+}
