@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <functional>
 
 #include "process.h"
@@ -28,12 +29,46 @@ struct HostileCase {
     bool posixOnly = false;
 };
 
+// A replay whose car directory is "gp1967".
+std::string replay(const TempDir& dir) { return dir.write("r.rpy", rpyb::buildReplay(rpyb::smallReplay())); }
+
+// A carset with a section nested deeper than any stack could recurse.
+std::string deepCarset() { return "[" + std::string(400000, '.') + "]\r\nk=v\r\n"; }
+
+// A carset for "gp1967" whose sections each inherit from the one before:
+// its copies of keys would grow with the square of its length.
+std::string chainCarset() {
+    std::string text = "[Carset]\r\nCarDir=gp1967\r\n[s0]\r\nk0=value\r\n";
+    for (int i = 1; i < 10000; ++i)
+        text += "[s" + std::to_string(i) + " : s" + std::to_string(i - 1) + "]\r\nk" + std::to_string(i) + "=value\r\n";
+    return text;
+}
+
+// A run on the replay with the carset named with "--cst", or found by
+// "--cst-auto" in ./cst.
+RunSetup withCarset(const TempDir& dir, const std::string& name, const std::string& bytes, bool search) {
+    if (!search) return RunSetup{{replay(dir), "--cst", dir.write(name, bytes)}, {}};
+    std::filesystem::create_directory(dir.file("cst"));
+    dir.write("cst/" + name, bytes);
+    return RunSetup{{replay(dir), "--cst-auto"}, {}};
+}
+
 bool onWindows() { return LAPSIFT_EXE[std::char_traits<char>::length(LAPSIFT_EXE) - 1] == 'e'; }
 
 const HostileCase hostileCases[] = {
     {"missing replay",
      [](const TempDir& dir) { return RunSetup{{dir.file("none.rpy")}, {}}; },
      1, "Error: cannot read "},
+    {"deeply nested carset",
+     [](const TempDir& dir) { return withCarset(dir, "d.cst", deepCarset(), false); }, 0, ""},
+    {"deeply nested carset in a search folder",
+     [](const TempDir& dir) { return withCarset(dir, "d.cst", deepCarset(), true); }, 0, ""},
+    {"carset inheriting in a long chain",
+     [](const TempDir& dir) { return withCarset(dir, "c.cst", chainCarset(), false); },
+     2, "c.cst: Inherited keys at line "},
+    // Skipped like any carset that fails to load.
+    {"carset inheriting in a long chain in a search folder",
+     [](const TempDir& dir) { return withCarset(dir, "c.cst", chainCarset(), true); }, 0, ""},
 };
 
 }  // namespace
