@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cstbuilder.h"
 #include "testutil.h"
 
 namespace {
@@ -418,10 +419,9 @@ TEST(IniSection, InheritanceCopiesUpToALimit) {
 
     // A chain of sections, each inheriting from the one before and adding a
     // key, would copy a number of keys that grows with the square of its length.
-    std::string chain = "[s0]\nk0 = value\n";
-    for (int i = 1; i < 10000; ++i)
-        chain += "[s" + std::to_string(i) + " : s" + std::to_string(i - 1) + "]\nk" + std::to_string(i) + " = value\n";
-    EXPECT_EQ(failure([&] { IniSection::parseString(chain, false); }).rfind("Inherited keys at line ", 0), 0u);
+    EXPECT_EQ(failure([] { IniSection::parseString(cstb::inheritanceChain(10000), false); })
+                  .rfind("Inherited keys at line ", 0),
+              0u);
 
     // parseFile counts the same way.
     const auto path = std::filesystem::temp_directory_path() / "lapsift_dini_limit.ini";

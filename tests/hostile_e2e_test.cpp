@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "cstbuilder.h"
 #include "process.h"
 #include "rpybuilder.h"
 #include "testutil.h"
@@ -37,12 +38,7 @@ std::string deepCarset() { return "[" + std::string(400000, '.') + "]\r\nk=v\r\n
 
 // A carset for "gp1967" whose sections each inherit from the one before:
 // its copies of keys would grow with the square of its length.
-std::string chainCarset() {
-    std::string text = "[Carset]\r\nCarDir=gp1967\r\n[s0]\r\nk0=value\r\n";
-    for (int i = 1; i < 10000; ++i)
-        text += "[s" + std::to_string(i) + " : s" + std::to_string(i - 1) + "]\r\nk" + std::to_string(i) + "=value\r\n";
-    return text;
-}
+std::string chainCarset() { return "[Carset]\r\nCarDir=gp1967\r\n" + cstb::inheritanceChain(10000); }
 
 // A run on the replay with the carset named with "--cst", or found by
 // "--cst-auto" in ./cst.
