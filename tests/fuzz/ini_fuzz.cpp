@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,11 +58,13 @@ void checkLookups(const IniSection& root) {
         At at = std::move(pending.back());
         pending.pop_back();
         const IniSection& s = *at.section;
+        std::set<std::string_view> names;
         for (const auto& child : s.sections) {
             check(child.parent == &s);
+            // A parse never makes two children of one name, so each child
+            // is the first of its name.
+            check(names.insert(child.name).second);
             check(s.hasSection(child.name));
-            check(&s.getSection(child.name) == firstNamed(s, child.name));
-            // A parse never makes two children of one name.
             check(&s.getSection(child.name) == &child);
             // Paths get long in deep trees; the shallow part is enough.
             std::string path;
@@ -100,7 +103,7 @@ void checkCarsetLookups(const IniSection& tree) {
     }
     check(throws([&] { tree.getSection("\xFF"); }) == !tree.hasSection("\xFF"));
     for (const auto& s : tree.sections) {
-        if (firstNamed(tree, s.name) != &s) continue;
+        if (&tree.getSection(s.name) != &s) continue;
         for (const auto& [k, v] : s.keys) {
             check(hasKey(s.name, k, tree));
             check(cstString(s.name, k, tree) == v);
