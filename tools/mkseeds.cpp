@@ -54,9 +54,10 @@ std::vector<std::string> carsets() {
             cstb::buildCarset(sample1967::carset())};
 }
 
-// Large trees: deep nesting, and a chain of inheriting sections that copies
-// more than the reader allows.
-std::string deepText() { return "[" + std::string(30000, '.') + "]\r\nk=v\r\n"; }
+// Deep nesting (the unit tests go far deeper: a deep seed makes every run
+// slow), and a chain of inheriting sections that copies more than the reader
+// allows.
+std::string deepText() { return "[" + std::string(300, '.') + "]\r\nk=v\r\n"; }
 
 std::string chainText() { return cstb::inheritanceChain(300); }
 
