@@ -1,6 +1,8 @@
 #include "dini.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform.h"
 
@@ -67,14 +69,59 @@ std::string_view stripIni(std::string_view text) {
     return text;
 }
 
-IniSection::IniSection(const IniSection& other)
-    : name(other.name), sections(other.sections), keys(other.keys) {
-    adoptChildren();
+// The running position of a parse and what its inheritance has copied.
+struct IniSection::ParseState {
+    IniSection* current;
+    std::size_t inherited = 0;
+    std::size_t limit;
+};
+
+std::size_t IniSection::inheritLimit(std::size_t textSize) {
+    constexpr std::size_t floor = std::size_t{1} << 20;
+    return textSize > floor / 16 ? 16 * textSize : floor;
+}
+
+IniSection::IniSection(const IniSection& other) : name(other.name), keys(other.keys) {
+    // Level by level through a list of pending pairs rather than by recursion.
+    try {
+        std::vector<std::pair<const IniSection*, IniSection*>> pending{{&other, this}};
+        while (!pending.empty()) {
+            const auto [from, to] = pending.back();
+            pending.pop_back();
+            for (const auto& child : from->sections) {
+                IniSection& copy = to->addSection(child.name);
+                copy.keys = child.keys;
+                pending.emplace_back(&child, &copy);
+            }
+        }
+    } catch (...) {
+        dropChildren();
+        throw;
+    }
 }
 
 IniSection::IniSection(IniSection&& other) noexcept
-    : name(std::move(other.name)), sections(std::move(other.sections)), keys(std::move(other.keys)) {
+    : name(std::move(other.name)),
+      sections(std::move(other.sections)),
+      keys(std::move(other.keys)),
+      index_(std::move(other.index_)) {
+    // The children's nodes moved over whole, so the index still points at them.
+    other.leaveName(name);
     adoptChildren();
+}
+
+IniSection::~IniSection() { dropChildren(); }
+
+void IniSection::dropChildren() noexcept {
+    index_.clear();
+    // Each section is destroyed after its children have been spliced to the
+    // end of the list, so it has none left to destroy itself.
+    std::list<IniSection> pending;
+    pending.swap(sections);
+    while (!pending.empty()) {
+        pending.splice(pending.end(), pending.front().sections);
+        pending.pop_front();
+    }
 }
 
 IniSection& IniSection::operator=(const IniSection& other) {
@@ -83,31 +130,71 @@ IniSection& IniSection::operator=(const IniSection& other) {
     return *this;
 }
 
-IniSection& IniSection::operator=(IniSection&& other) noexcept {
+IniSection& IniSection::operator=(IniSection&& other) {
     if (this == &other) return *this;
     // Take other's contents out first: other may live inside this->sections.
     std::string n = std::move(other.name);
     std::list<IniSection> s = std::move(other.sections);
     std::map<std::string, std::string> k = std::move(other.keys);
+    std::map<std::string, IniSection*, std::less<>> i = std::move(other.index_);
+    other.leaveName(n);
+    const bool renamed = name != n;
     name = std::move(n);
+    dropChildren();
     sections = std::move(s);
     keys = std::move(k);
+    index_ = std::move(i);
     adoptChildren();
+    // A child that takes another name must be found under it.
+    if (renamed && parent) parent->reindex();
     return *this;
+}
+
+void IniSection::leaveName(const std::string& oldName) noexcept {
+    name.clear();
+    index_.clear();
+    if (!parent || oldName.empty()) return;
+    // The parent finds the next child of the old name, if any, instead of
+    // this one; without allocating, as a move must not fail.
+    auto& siblings = parent->index_;
+    const auto it = siblings.find(oldName);
+    if (it == siblings.end() || it->second != this) return;
+    auto pos = std::find_if(parent->sections.begin(), parent->sections.end(),
+                            [this](const IniSection& c) { return &c == this; });
+    while (++pos != parent->sections.end()) {
+        if (pos->name == oldName) {
+            it->second = &*pos;
+            return;
+        }
+    }
+    siblings.erase(it);
 }
 
 void IniSection::adoptChildren() {
     for (auto& child : sections) child.parent = this;
 }
 
+void IniSection::reindex() {
+    // Built aside: when memory runs out, the old index stays whole.
+    std::map<std::string, IniSection*, std::less<>> fresh;
+    for (auto& child : sections) fresh.try_emplace(child.name, &child);
+    index_.swap(fresh);
+}
+
 IniSection& IniSection::addSection(std::string sectionName) {
-    sections.emplace_back(std::move(sectionName), this);
-    return sections.back();
+    IniSection& child = sections.emplace_back(std::move(sectionName), this);
+    index_.try_emplace(child.name, &child);
+    return child;
+}
+
+IniSection* IniSection::findSection(std::string_view sectionName) {
+    const auto it = index_.find(sectionName);
+    return it == index_.end() ? nullptr : it->second;
 }
 
 IniSection IniSection::parseString(std::string_view text, bool expand) {
     IniSection root;
-    IniSection* current = &root;
+    ParseState state{&root, 0, inheritLimit(text.size())};
     std::size_t index = 0;
     std::size_t start = 0;
     std::size_t i = 0;
@@ -117,11 +204,11 @@ IniSection IniSection::parseString(std::string_view text, bool expand) {
             ++i;
             continue;
         }
-        root.parseLine(text.substr(start, i - start), index++, current);
+        root.parseLine(text.substr(start, i - start), index++, state);
         i += len;
         start = i;
     }
-    if (start < text.size()) root.parseLine(text.substr(start), index, current);
+    if (start < text.size()) root.parseLine(text.substr(start), index, state);
     if (expand) root.expandReferences();
     return root;
 }
@@ -133,19 +220,20 @@ void IniSection::parseFile(const std::string& path, bool expand) {
     } catch (const platform::SystemError& e) {
         throw Exception(e.what());
     }
-    IniSection* current = this;
+    ParseState state{this, 0, inheritLimit(text.size())};
     std::size_t index = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        parseLine(std::string_view(text).substr(start, end - start), index++, current);
+        parseLine(std::string_view(text).substr(start, end - start), index++, state);
         start = end + 1;
     }
     if (expand) expandReferences();
 }
 
-void IniSection::parseLine(std::string_view line, std::size_t index, IniSection*& current) {
+void IniSection::parseLine(std::string_view line, std::size_t index, ParseState& state) {
+    IniSection*& current = state.current;
     const std::string_view s = stripIni(line);
     if (s.empty() || s.front() == ';') return;
 
@@ -159,14 +247,22 @@ void IniSection::parseLine(std::string_view line, std::size_t index, IniSection*
             parentName = stripIni(header.substr(colon + 1));
         }
         for (std::string_view part : splitAll(sectionName, '.')) {
-            current = current->hasSection(part) ? &current->getSection(part)
-                                                : &current->addSection(std::string(part));
+            IniSection* child = current->findSection(part);
+            current = child ? child : &current->addSection(std::string(part));
         }
         // A one-byte parent name is ignored.
         if (parentName.size() >= 2) {
             const IniSection& from =
                 parentName.front() == '.' ? getSectionByPath(parentName.substr(1))
                                           : current->parent->getSectionByPath(parentName);
+            // Each inheritance copies; a chain of them could otherwise make a
+            // small text take gigabytes.
+            for (const auto& [key, value] : from.keys) {
+                state.inherited += key.size() + value.size() + 32;
+                if (state.inherited > state.limit)
+                    throw IniException("Inherited keys at line " + std::to_string(index) +
+                                       " exceed the limit of " + std::to_string(state.limit) + " bytes");
+            }
             current->keys = from.keys;
         }
         return;
@@ -187,14 +283,11 @@ const std::string& IniSection::getKey(const std::string& key) const {
 }
 
 bool IniSection::hasSection(std::string_view sectionName) const {
-    for (const auto& child : sections)
-        if (child.name == sectionName) return true;
-    return false;
+    return index_.contains(sectionName);
 }
 
 IniSection& IniSection::getSection(std::string_view sectionName) {
-    for (auto& child : sections)
-        if (child.name == sectionName) return child;
+    if (IniSection* child = findSection(sectionName)) return *child;
     throw IniException("Section '" + std::string(sectionName) + "' does not exists");
 }
 
@@ -224,8 +317,15 @@ const IniSection& IniSection::topParent() const {
 }
 
 void IniSection::expandReferences() {
-    for (auto& [key, value] : keys) value = expandValue(value);
-    for (auto& child : sections) child.expandReferences();
+    // Depth first, each section before its children, through a stack.
+    std::vector<IniSection*> pending{this};
+    while (!pending.empty()) {
+        IniSection* section = pending.back();
+        pending.pop_back();
+        for (auto& [key, value] : section->keys) value = section->expandValue(value);
+        for (auto it = section->sections.rbegin(); it != section->sections.rend(); ++it)
+            pending.push_back(&*it);
+    }
 }
 
 // A reference with an empty name, "%%" or "%.%", names the empty key (which

@@ -22,6 +22,12 @@ public:
 // child keeps its address while the tree grows; copying or moving a section
 // re-points its children at the new place. A copied or moved section keeps
 // the parent of the object it lands in (none for a freshly constructed one).
+//
+// Children are found by name through an index that addSection, parsing,
+// copies, moves and assignments keep up to date: add children through
+// addSection, and leave `sections` and a child's `name` otherwise alone.
+//
+// No operation recurses into the tree, so any depth fits the stack.
 struct IniSection {
     std::string name = "root";
     IniSection* parent = nullptr;
@@ -34,10 +40,14 @@ struct IniSection {
     IniSection(const IniSection& other);
     IniSection(IniSection&& other) noexcept;
     IniSection& operator=(const IniSection& other);
-    IniSection& operator=(IniSection&& other) noexcept;
-    ~IniSection() = default;
+    // Not noexcept: a child that takes another name is re-indexed in its parent.
+    IniSection& operator=(IniSection&& other);
+    ~IniSection();
 
     // A new tree from UTF-8 text; references are expanded when expand is set.
+    // Inherited keys ([child : parent]) are copies, so a parse refuses to copy
+    // more than inheritLimit(text size) bytes of them in all, each key
+    // counting its name, its value and 32 bytes.
     static IniSection parseString(std::string_view text, bool expand);
     // Adds the lines of a file to this tree.
     void parseFile(const std::string& path, bool expand);
@@ -60,11 +70,29 @@ struct IniSection {
 
     static std::vector<std::string> splitLimit(std::string_view text, char delimiter, int limit);
 
+    // Bytes of inherited keys that a parse of a text of textSize bytes may
+    // copy: 16 times the text, at least 1 MiB.
+    static std::size_t inheritLimit(std::size_t textSize);
+
 private:
+    struct ParseState;
+
     void adoptChildren();
-    // Applies one line to the tree rooted here; current is the running position.
-    void parseLine(std::string_view line, std::size_t index, IniSection*& current);
+    void reindex();
+    // After a move out of this section: it has no name, and its parent no
+    // longer finds it under oldName.
+    void leaveName(const std::string& oldName) noexcept;
+    // First direct child of that name, or none.
+    IniSection* findSection(std::string_view sectionName);
+    // Takes the children and everything below them apart one at a time, so
+    // that no destructor recurses.
+    void dropChildren() noexcept;
+    // Applies one line to the tree rooted here.
+    void parseLine(std::string_view line, std::size_t index, ParseState& state);
     std::string expandValue(const std::string& value);
+
+    // The first child of each name.
+    std::map<std::string, IniSection*, std::less<>> index_;
 };
 
 // The INI white-space set removed from both ends of UTF-8 text.

@@ -1,5 +1,6 @@
 #include "dini.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "cstbuilder.h"
+#include "testutil.h"
 
 namespace {
 
@@ -77,6 +81,8 @@ const ParseCase parseCases[] = {
      "{} [aa]{k=1} [ss]{} [ss.uu]{m=2} [ss.t]{m=2} [b]{k=1} [x]{k=1}"},
     {"'.uu' looks at the top level", "[ss]\n[ss.uu]\nm=2\n[ss.t : .uu]", "error: Section 'uu' does not exists"},
     {"'.u' is two bytes", "[ss]\n[ss.u]\nm=2\n[ss.t : .u]", "error: Section 'u' does not exists"},
+    {"a child keeps what its parent held at the header",
+     "[aa]\nk=1\n[b : aa]\nm=2\n[aa]\nk=3\nn=4", "{} [aa]{k=3|n=4} [b]{k=1|m=2}"},
     {"one-letter parent ignored", "[c]\nk=3\n[b : c]", "{} [c]{k=3} [b]{}"},
     {"two-letter parent copied", "[cc]\nk=3\n[b : cc]", "{} [cc]{k=3} [b]{k=3}"},
     {"one-letter missing parent ignored", "[b : z]", "{} [b]{}"},
@@ -261,6 +267,169 @@ TEST(IniSection, ParseFileAddsToTheTree) {
     std::filesystem::remove(path);
     IniSection missing;
     EXPECT_THROW(missing.parseFile(path.string(), false), Exception);
+}
+
+// The first child of that name by a plain search, as lookups answered
+// before they had an index.
+const IniSection* firstNamed(const IniSection& s, std::string_view name) {
+    for (const auto& child : s.sections)
+        if (child.name == name) return &child;
+    return nullptr;
+}
+
+// Every lookup by name in the tree, for the given names and the names of the
+// children, answers as the plain search does.
+void expectIndexAgrees(const IniSection& root, const std::vector<std::string>& names) {
+    std::vector<const IniSection*> pending{&root};
+    while (!pending.empty()) {
+        const IniSection* s = pending.back();
+        pending.pop_back();
+        std::vector<std::string> asked = names;
+        for (const auto& child : s->sections) {
+            asked.push_back(child.name);
+            pending.push_back(&child);
+        }
+        for (const auto& name : asked) {
+            const IniSection* first = firstNamed(*s, name);
+            EXPECT_EQ(s->hasSection(name), first != nullptr) << s->name << " / " << name;
+            if (first) EXPECT_EQ(&s->getSection(name), first) << s->name << " / " << name;
+            else EXPECT_THROW(s->getSection(name), IniException) << s->name << " / " << name;
+        }
+    }
+}
+
+TEST(IniSection, IndexedLookupsAnswerAsAPlainSearch) {
+    const std::vector<std::string> names{"a", "b", "c", "", "x", "root", "a.b", "A"};
+    IniSection root = IniSection::parseString("[a.b]\n[c]\n[a..x]\n[b : a]\n[a]\n[.]\n[c.a : .b]", false);
+    // Duplicates only come from addSection: the first answers.
+    int added = 0;
+    for (const char* n : {"c", "x", "a", "x", "c"}) root.addSection(n).keys["n"] = std::to_string(added++);
+    for (int i = 0; i < 500; ++i) root.getSection("x").addSection(std::to_string(i % 7 * 13 % 11));
+    expectIndexAgrees(root, names);
+    EXPECT_EQ(root.getSection("c").keys.size(), 0u);  // the parsed one, not the added one
+
+    IniSection copy = root;
+    expectIndexAgrees(copy, names);
+    EXPECT_NE(&copy.getSection("a"), &root.getSection("a"));
+    IniSection moved = std::move(copy);
+    expectIndexAgrees(moved, names);
+    IniSection assigned;
+    assigned = moved;
+    expectIndexAgrees(assigned, names);
+    assigned = std::move(moved);
+    expectIndexAgrees(assigned, names);
+
+    // A child assigned from a section of another name is found under it.
+    IniSection& firstC = assigned.getSection("c");
+    firstC = assigned.getSection("b");
+    EXPECT_EQ(firstC.name, "b");
+    expectIndexAgrees(assigned, names);
+    EXPECT_EQ(&assigned.getSection("b"), &firstC);
+    // A child moved out of is no longer found under its name; the next of
+    // that name takes its place.
+    IniSection taken = std::move(assigned.getSection("x"));
+    expectIndexAgrees(assigned, names);
+    expectIndexAgrees(taken, names);
+    EXPECT_EQ(assigned.getSection("x").getKey("n"), "3");
+    // A part of the tree assigned over the tree itself.
+    assigned = std::move(assigned.getSection("a"));
+    expectIndexAgrees(assigned, names);
+    EXPECT_TRUE(assigned.hasSection("b"));
+}
+
+TEST(IniSection, FindsChildrenByNameAmongMany) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "[s" + std::to_string(i % 5000) + "]\nk" + std::to_string(i) + "=v\n";
+    const IniSection root = IniSection::parseString(text, false);
+    ASSERT_EQ(root.sections.size(), 5000u);
+    int i = 0;
+    for (const auto& child : root.sections) {
+        EXPECT_EQ(child.name, "s" + std::to_string(i));  // file order
+        EXPECT_EQ(child.keys.size(), 4u);
+        ++i;
+    }
+    EXPECT_EQ(root.getSection("s4321").getKey("k19321"), "v");
+}
+
+// Walks down through the first children; returns the depth reached.
+std::size_t depthOf(const IniSection& s, const IniSection** deepest = nullptr) {
+    std::size_t depth = 0;
+    const IniSection* at = &s;
+    while (!at->sections.empty()) {
+        EXPECT_EQ(at->sections.front().parent, at);
+        at = &at->sections.front();
+        ++depth;
+    }
+    if (deepest) *deepest = at;
+    return depth;
+}
+
+TEST(IniSection, AnyDepthFitsTheStack) {
+    // Deep enough to overflow the stack of any build if a walk recursed.
+    constexpr std::size_t dots = 100000;
+    const std::string text = "top = T\n[" + std::string(dots, '.') + "]\nk = v\nr = <%k%%.top%>\n";
+    {
+        IniSection root = IniSection::parseString(text, true);
+        const IniSection* deepest = nullptr;
+        ASSERT_EQ(depthOf(root, &deepest), dots + 1);
+        EXPECT_EQ(deepest->getKey("r"), "<vT>");
+        EXPECT_EQ(&deepest->topParent(), &root);
+
+        IniSection copy = root;
+        const IniSection* copyDeepest = nullptr;
+        ASSERT_EQ(depthOf(copy, &copyDeepest), dots + 1);
+        EXPECT_EQ(&copyDeepest->topParent(), &copy);
+        EXPECT_EQ(copyDeepest->getKey("r"), "<vT>");
+
+        IniSection moved = std::move(copy);
+        EXPECT_EQ(depthOf(moved), dots + 1);
+        moved = root;  // drops the old deep tree
+        moved = IniSection();
+        root.expandReferences();
+        root = root.getSection("");  // a part of itself: the old tree above it goes
+        EXPECT_EQ(depthOf(root), dots);
+    }
+    // A carset that deep in a file, with references left alone.
+    const IniSection again = IniSection::parseString(text, false);
+    EXPECT_EQ(depthOf(again), dots + 1);
+}
+
+// n headers that each copy the keys of aa again, after aa with one key of a
+// 1000-byte value: each copy counts 1 + 1000 + 32 bytes.
+std::string copiesOfAa(std::size_t n) {
+    std::string text = "[aa]\nk=" + std::string(1000, 'v') + "\n";
+    for (std::size_t i = 0; i < n; ++i) text += "[bb : aa]\n";
+    return text;
+}
+
+TEST(IniSection, InheritanceCopiesUpToALimit) {
+    EXPECT_EQ(IniSection::inheritLimit(0), 1u << 20);
+    EXPECT_EQ(IniSection::inheritLimit(65536), 1u << 20);
+    EXPECT_EQ(IniSection::inheritLimit(65537), 16u * 65537);
+    EXPECT_EQ(IniSection::inheritLimit(1u << 20), 16u << 20);
+
+    const std::size_t fits = (1u << 20) / 1033;
+    ASSERT_LT(copiesOfAa(fits + 1).size(), 65536u);
+    EXPECT_EQ(IniSection::parseString(copiesOfAa(fits), false).getSection("bb").getKey("k").size(), 1000u);
+    EXPECT_EQ(failure([&] { IniSection::parseString(copiesOfAa(fits + 1), false); }),
+              "Inherited keys at line " + std::to_string(2 + fits) + " exceed the limit of 1048576 bytes");
+    // The limit grows with the text.
+    const std::string padded = copiesOfAa(fits + 1) + "; " + std::string(70000, 'x') + "\n";
+    EXPECT_NO_THROW(IniSection::parseString(padded, false));
+
+    // A chain of sections, each inheriting from the one before and adding a
+    // key, would copy a number of keys that grows with the square of its length.
+    EXPECT_EQ(failure([] { IniSection::parseString(cstb::inheritanceChain(10000), false); })
+                  .rfind("Inherited keys at line ", 0),
+              0u);
+
+    // parseFile counts the same way.
+    const auto path = std::filesystem::temp_directory_path() / "lapsift_dini_limit.ini";
+    std::ofstream(path, std::ios::binary) << copiesOfAa(fits + 1);
+    IniSection fromFile;
+    EXPECT_EQ(failure([&] { fromFile.parseFile(path.string(), false); }),
+              "Inherited keys at line " + std::to_string(2 + fits) + " exceed the limit of 1048576 bytes");
+    std::filesystem::remove(path);
 }
 
 }  // namespace

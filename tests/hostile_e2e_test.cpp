@@ -31,6 +31,8 @@ struct HostileCase {
     bool posixOnly = false;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 RunOptions stdoutTo(const std::string& path) {
     RunOptions o;
     o.stdoutPath = path;
@@ -68,6 +70,22 @@ std::string fifoAt(const TempDir& dir, const std::string& rel) {
     std::filesystem::create_directories(std::filesystem::path(dir.file(rel)).parent_path());
     if (!makeFifo(dir.file(rel))) throw std::runtime_error("cannot make a FIFO " + dir.file(rel));
     return dir.file(rel);
+}
+
+// A carset with a section nested deeper than any stack could recurse.
+std::string deepCarset() { return "[" + std::string(400000, '.') + "]\r\nk=v\r\n"; }
+
+// A carset for "gp1967" whose sections each inherit from the one before:
+// its copies of keys would grow with the square of its length.
+std::string chainCarset() { return "[Carset]\r\nCarDir=gp1967\r\n" + cstb::inheritanceChain(10000); }
+
+// A run on the replay with the carset named with "--cst", or found by
+// "--cst-auto" in ./cst.
+RunSetup withCarset(const TempDir& dir, const std::string& name, const std::string& bytes, bool search) {
+    if (!search) return RunSetup{{replayIn(dir), "--cst", dir.write(name, bytes)}, {}};
+    std::filesystem::create_directory(dir.file("cst"));
+    dir.write("cst/" + name, bytes);
+    return RunSetup{{replayIn(dir), "--cst-auto"}, {}};
 }
 
 const HostileCase hostileCases[] = {
@@ -151,6 +169,17 @@ const HostileCase hostileCases[] = {
          return RunSetup{{"--cst", "mine.cst", "-o", "./mine.cst", replayIn(dir)}, yes};
      },
      1, "Error: output file ./mine.cst is the carset file itself"},
+    // No recursion that the depth of a carset's sections controls.
+    {"deeply nested carset",
+     [](const TempDir& dir) { return withCarset(dir, "d.cst", deepCarset(), false); }, 0, ""},
+    {"deeply nested carset in a search folder",
+     [](const TempDir& dir) { return withCarset(dir, "d.cst", deepCarset(), true); }, 0, ""},
+    {"carset inheriting in a long chain",
+     [](const TempDir& dir) { return withCarset(dir, "c.cst", chainCarset(), false); },
+     2, "c.cst: Inherited keys at line "},
+    // Skipped like any carset that fails to load.
+    {"carset inheriting in a long chain in a search folder",
+     [](const TempDir& dir) { return withCarset(dir, "c.cst", chainCarset(), true); }, 0, ""},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ for preset in debug asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-# The replay reader under libFuzzer, on a corpus of built replays.
+# The fuzz targets (replay reader, INI reader, a whole run), 60 s in all.
 bash tests/fuzz/run.sh 60
 
 cmake --preset windows >/dev/null
