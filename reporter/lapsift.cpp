@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "auxlib.h"
 #include "chunkfile.h"
@@ -204,7 +205,7 @@ int makeReport(const std::string& replayFile, const std::string& outFile) {
         for (const auto& f : formats->second)
             report = std::make_unique<Report>(*data, f == "semikv" ? Report::semikv : Report::text);
     }
-    writeOutput(report->toString(), outFile);
+    writeOutput(std::move(report->toString()), outFile);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "report.h"
 
-#include <bit>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,13 +14,14 @@
 #include "repsemikv.h"
 #include "reptxt.h"
 
-const std::string& Report::toString() {
-    static const std::string none;
+std::string& Report::toString() {
+    static std::string none;
     switch (format_) {
         case text: return txtReport(data_);
         case semikv: return semikvReport(data_);
         default:
             conErr.writeLine("Output format not supported");
+            none.clear();  // whoever had it may have changed it
             return none;
     }
 }
@@ -30,61 +32,60 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-constexpr std::uint64_t eachByte(unsigned char c) { return 0x0101010101010101u * c; }
-
-// Copies text to out with every "\n" as "\r\n" and returns the length
-// written; out needs room for twice the text. Eight bytes are looked at a
-// time: most words hold no line end and go out whole.
-std::size_t copyWithCrLf(std::string_view text, char* out) {
+// The line ends in text. Sixteen byte-sized counters side by side, which the
+// compiler turns into vector code: several times faster than std::count.
+std::size_t countLineEnds(std::string_view text) {
+    constexpr std::size_t lanes = 16;
+    std::size_t total = 0;
     const char* p = text.data();
-    const char* const end = p + text.size();
-    char* o = out;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        std::memcpy(o, p, 8);
-        // A high bit for each byte that is "\n", exactly (no carries).
-        const std::uint64_t x = word ^ eachByte('\n');
-        const std::uint64_t low7 = eachByte(0x7F);
-        const std::uint64_t lineEnds = ~(((x & low7) + low7) | x | low7);
-        if (lineEnds == 0) {
-            p += 8;
-            o += 8;
-            continue;
-        }
-        const int first = (std::endian::native == std::endian::little ? std::countr_zero(lineEnds)
-                                                                       : std::countl_zero(lineEnds)) / 8;
-        o += first;
-        *o++ = '\r';
-        *o++ = '\n';
-        p += first + 1;
+    std::size_t left = text.size();
+    while (left >= lanes) {
+        // No counter may pass 255.
+        const std::size_t rounds = std::min<std::size_t>(left / lanes, 255);
+        std::array<unsigned char, lanes> counts{};
+        for (std::size_t r = 0; r < rounds; ++r, p += lanes)
+            for (std::size_t k = 0; k < lanes; ++k) counts[k] += p[k] == '\n';
+        for (unsigned char c : counts) total += c;
+        left -= rounds * lanes;
     }
-    for (; p < end; ++p) {
-        if (*p == '\n') *o++ = '\r';
-        *o++ = *p;
-    }
-    return static_cast<std::size_t>(o - out);
+    for (; left > 0; --left, ++p) total += *p == '\n';
+    return total;
 }
 
-// Writes text with CR LF line ends, whatever the platform: the file is a
-// stored format. The runs between line ends go through one small buffer,
-// never a second copy of the whole report. Returns errno of a failed write.
-int writeWithCrLf(std::FILE* file, std::string_view text) {
-    constexpr std::size_t block = 0x8000;
-    const std::unique_ptr<char[]> buf(new char[2 * block]);
-    // The blocks are large already: the stream's own buffer would only split
-    // each into two writes.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    for (std::size_t start = 0; start < text.size(); start += block) {
-        const std::size_t n = copyWithCrLf(text.substr(start, block), buf.get());
-        if (std::fwrite(buf.get(), 1, n, file) != n) return errno != 0 ? errno : EIO;
+// Turns every "\n" of text into "\r\n" where it lies: the text grows by its
+// number of line ends (the report's buffer has room reserved for most), and
+// from the back each run from a line end moves once to its final place, as
+// far as the number of line ends up to it.
+void widenLineEnds(std::string& text) {
+    const std::size_t size = text.size();
+    std::size_t lineEnds = countLineEnds(text);
+    if (lineEnds == 0) return;
+    text.resize(size + lineEnds);
+    char* const begin = text.data();
+    constexpr std::size_t shortRun = 64;
+    std::size_t end = size;  // of the part not yet moved
+    for (; lineEnds > 0; --lineEnds) {
+        const std::size_t lf = platform::findLastByte(std::string_view(begin, end), '\n');
+        if (end - lf <= shortRun && lineEnds >= shortRun) {
+            // Most runs are short lines, where a move of a fixed size beats
+            // memmove's choice by length. It takes bytes from before the run
+            // too (there are at least lineEnds); they land below the run's
+            // place, which later runs write over, and with a gap of lineEnds
+            // as wide as the move, never on a byte still unread.
+            char piece[shortRun];
+            std::memcpy(piece, begin + end - shortRun, shortRun);
+            std::memcpy(begin + end - shortRun + lineEnds, piece, shortRun);
+        } else {
+            std::memmove(begin + lf + lineEnds, begin + lf, end - lf);
+        }
+        begin[lf + lineEnds - 1] = '\r';
+        end = lf;
     }
-    return 0;
 }
 
 }  // namespace
 
-void writeOutput(const std::string& text, const std::string& outFile) {
+void writeOutput(std::string&& text, const std::string& outFile) {
     if (outFile.empty()) {
         conOut.write(text);
         return;
@@ -102,8 +103,12 @@ void writeOutput(const std::string& text, const std::string& outFile) {
     } catch (const platform::SystemError& e) {
         throw Exception("Cannot open output file " + outFile + ": " + e.what());
     }
+    widenLineEnds(text);
+    // One write of the whole text: the stream's buffer would only split it.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    int err = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) err = errno != 0 ? errno : EIO;
     // A full disk is the usual reason: name it.
-    int err = writeWithCrLf(file.get(), text);
     if (std::fclose(file.release()) != 0 && err == 0) err = errno;
     if (err != 0) throw Exception("Cannot write output file " + outFile + ": " + std::strerror(err));
 }

@@ -15,8 +15,9 @@ public:
     Report(Data& data, std::int32_t format) : data_(data), format_(format) {}
     virtual ~Report() = default;
 
-    // The text stays valid until the next report of the same format is made.
-    virtual const std::string& toString();
+    // The text stays valid until the next report of the same format is made;
+    // it is the writer's own buffer, which writeOutput may change.
+    virtual std::string& toString();
 
 private:
     Data& data_;
@@ -25,4 +26,5 @@ private:
 
 // Writes the report to the console (outFile empty) or to outFile as UTF-8
 // with CR LF line ends, whatever the platform: the file is a stored format.
-void writeOutput(const std::string& text, const std::string& outFile);
+// The text is used up: for a file its line ends are widened where it lies.
+void writeOutput(std::string&& text, const std::string& outFile);

@@ -67,11 +67,10 @@ std::string kvFormat(std::string_view tmpl, std::span<const FmtArg> values) {
 
 void kvAppend(std::string_view tmpl, std::span<const FmtArg> values) { kvFormatTo(buffer, tmpl, values); }
 
-const std::string& semikvReport(const Data& data) {
-    static const std::string none;
-    if (data.events.empty()) return none;
-
+std::string& semikvReport(const Data& data) {
     buffer.clear();
+    if (data.events.empty()) return buffer;
+
     // The longest lap line: both times and every state word.
     buffer.reserve(reportCapacity(data, 96));
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,

@@ -14,8 +14,9 @@
 constexpr int semikvVersion = 1;
 
 // The whole document of the data object's first event, or an empty text when
-// it has none. The text lives in a buffer of this module until the next call.
-const std::string& semikvReport(const Data& data);
+// it has none. The text lives in a buffer of this module until the next call,
+// which empties it first: the caller may change it meanwhile.
+std::string& semikvReport(const Data& data);
 
 // The tables of the document; each appends to the report buffer.
 void semikvCarsetInfo(const DataGPL& data);

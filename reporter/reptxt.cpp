@@ -49,11 +49,10 @@ std::size_t reportCapacity(const Data& data, std::size_t lineBytes) {
     return std::min(bytes, largest);
 }
 
-const std::string& txtReport(const Data& data) {
-    static const std::string none;
-    if (data.events.empty()) return none;
-
+std::string& txtReport(const Data& data) {
     buffer.clear();
+    if (data.events.empty()) return buffer;
+
     // The longest lap line: "%3d: %9s  %s\n" with every state word.
     buffer.reserve(reportCapacity(data, 48));
     if (carsetLoaded(carset)) txtCarsetInfo(data.asGPL());

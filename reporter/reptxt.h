@@ -9,8 +9,9 @@
 #include "data.h"
 
 // The whole report of the data object's first event, or an empty text when it
-// has none. The text lives in a buffer of this module until the next call.
-const std::string& txtReport(const Data& data);
+// has none. The text lives in a buffer of this module until the next call,
+// which empties it first: the caller may change it meanwhile.
+std::string& txtReport(const Data& data);
 
 // The parts of the report; each appends to the report buffer.
 void txtCarsetInfo(const DataGPL& data);

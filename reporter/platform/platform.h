@@ -100,6 +100,10 @@ bool sameFile(const std::string& a, const std::string& b);
 // fopen with a UTF-8 name. Throws SystemError.
 std::FILE* openFile(const std::string& path, const char* mode);
 
+// Offset of the last byte c in text, or npos. Uses the C library's search
+// where it has one: many bytes a step instead of one.
+std::size_t findLastByte(std::string_view text, char c);
+
 // The whole file as bytes, read to its end whatever size it claims. Refuses
 // anything but a regular file without waiting on it. Throws SystemError, also
 // when a read fails halfway.

@@ -265,6 +265,12 @@ std::FILE* openFile(const std::string& path, const char* mode) {
     return f;
 }
 
+std::size_t findLastByte(std::string_view text, char c) {
+    const void* found = ::memrchr(text.data(), static_cast<unsigned char>(c), text.size());
+    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                            : std::string_view::npos;
+}
+
 std::string readWholeFile(const std::string& path) {
     struct stat st {};
     const Descriptor fd = openRegular(path, st);

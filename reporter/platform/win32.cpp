@@ -264,6 +264,9 @@ std::FILE* openFile(const std::string& path, const char* mode) {
     return f;
 }
 
+// The C runtime has no backward search of its own.
+std::size_t findLastByte(std::string_view text, char c) { return text.rfind(c); }
+
 std::string readWholeFile(const std::string& path) {
     const Handle h = openRegular(path);
     std::string data;
