@@ -1,6 +1,9 @@
 // Writes a large replay for timing lapsift: cars, sessions of many laps and a
 // big replay tape that lapsift must never read.
 //   mkbigreplay <out.rpy> [cars] [laps per session] [tape MiB]
+// Any number of cars and laps makes a replay that lapsift reads: start
+// numbers repeat after 32767 and the race's lap limit stops at 32767.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,14 +24,14 @@ int main(int argc, char** argv) {
     d.header.lastSession = 2;
     d.weekend.entries = {rpyb::SessionEntryDesc::practiceOf(3600.0f),
                          rpyb::SessionEntryDesc::practiceOf(3600.0f),
-                         rpyb::SessionEntryDesc::raceOf(static_cast<std::int16_t>(laps))};
+                         rpyb::SessionEntryDesc::raceOf(static_cast<std::int16_t>(std::min(laps, 32767)))};
     for (int c = 0; c < cars; ++c) {
         rpyb::DriverDesc drv;
         drv.firstName = "Driver";
         drv.lastName = "Number" + std::to_string(c);
         drv.driverId = static_cast<std::uint32_t>(c);
         drv.carId = static_cast<std::uint32_t>(c);
-        drv.number = static_cast<std::uint32_t>(c + 1);
+        drv.number = static_cast<std::uint32_t>(c % 32767 + 1);
         drv.make = c % 7;
         drv.nationIndex = static_cast<std::uint32_t>(c % 29);
         d.drivers.push_back(drv);

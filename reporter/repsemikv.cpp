@@ -193,7 +193,7 @@ void semikvLaptimes(const Event& event) {
             BlockWriter writer(buffer);
             std::uint32_t previous = 0;
             for (std::size_t k = 0; k < car.laps.size(); ++k) {
-                const TimedLap& lap = car.laps[k];
+                const TimedLap lap = car.laps[k];
                 char* w = writer.room(longestLine);
                 auto put = [&w](std::string_view text) {
                     std::memcpy(w, text.data(), text.size());
