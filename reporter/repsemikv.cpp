@@ -1,5 +1,6 @@
 #include "repsemikv.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,24 @@ constexpr std::string_view escapedSemicolon = "\xCD\xBE";
 void plain(std::string_view text) { buffer += text; }
 
 std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
+
+constexpr std::string_view tableEnd = "table_end;\n\n";
+constexpr std::string_view endLine = "semikv_end;\n";
+
+// The keys of a lap line: "lap=%d;laptime=%s;clock=%s;remark=%s;\n".
+constexpr std::string_view lapKey = "lap=", lapTimeKey = ";laptime=", clockKey = ";clock=",
+                           remarkKey = ";remark=", lineEnd = ";\n";
+
+// The lines of a car's lap-time table before its laps.
+std::string laptimesHead(const Event& event, int sessionNumber, const std::string& type,
+                         std::uint32_t carId) {
+    const std::int16_t number = event.entries.getEntry(carId).number;
+    std::string head = "table_start;table_type=laptimes;";
+    head += kvFormat("table=Session %s (%s) Car %d laptimes;",
+                     std::array{FmtArg(sessionNumber), FmtArg(type), FmtArg(number)});
+    head += kvFormat("session=%d;startnum=%d;\n", std::array{FmtArg(sessionNumber), FmtArg(number)});
+    return head;
+}
 
 }  // namespace
 
@@ -72,8 +91,7 @@ const std::string& semikvReport(const Data& data) {
     if (data.events.empty()) return none;
 
     buffer.clear();
-    // The longest lap line: both times and every state word.
-    buffer.reserve(reportCapacity(data, 96));
+    buffer.reserve(0x4000);
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
                      lapsiftVersion);
     if (carsetLoaded(carset)) semikvCarsetInfo(data.asGPL());
@@ -83,7 +101,7 @@ const std::string& semikvReport(const Data& data) {
         plain("table_end;\n\n");
     }
     semikvEvent(data);
-    plain("semikv_end;\n");
+    plain(endLine);
     return buffer;
 }
 
@@ -117,16 +135,22 @@ void semikvEvent(const Data& data) {
         }
     }
 
-    if (flagOn(Flag::LAPTIMES)) semikvLaptimes(event);
+    if (flagOn(Flag::LAPTIMES)) {
+        // Room for the tables and the end line at once: a document of many
+        // laps is mostly these, and a buffer that grows is copied, holding
+        // it twice.
+        buffer.reserve(buffer.size() + semikvLaptimesLength(event) + endLine.size());
+        semikvLaptimes(event);
+    }
 }
 
 void semikvEntryList(const Event& event) {
     plain("table_start;table=Entry List;\n");
-    for (const Entry& entry : entriesByNumber(event.entries)) {
-        kv("startnum=%s;team=%s;chassis=%s;engine=%s;year=%s;", entry.number, entry.team,
-           entry.chassis, entry.engine, entry.year);
+    for (const Entry* entry : entriesByNumber(event.entries)) {
+        kv("startnum=%s;team=%s;chassis=%s;engine=%s;year=%s;", entry->number, entry->team,
+           entry->chassis, entry->engine, entry->year);
         int k = 0;
-        for (const Driver& d : entry.drivers.list) {
+        for (const Driver& d : entry->drivers.list) {
             ++k;
             kv("driver%d_name=%s;driver%d_nat=%s;driver%d_remark=%s;\n", k, driverName(d), k,
                d.nation, k, d.remark);
@@ -171,6 +195,29 @@ void semikvRaceResults(const Event& event, const Session& session) {
     plain("table_end;\n\n");
 }
 
+std::size_t semikvLaptimesLength(const Event& event) {
+    std::size_t bytes = 0;
+    int sessionNumber = 0;
+    for (const Session& session : event.sessions) {
+        ++sessionNumber;
+        if (!session.timing) continue;
+        const std::string type = toString(session.type);
+        for (const TimingEntry& car : session.timing->timingEntries) {
+            bytes += laptimesHead(event, sessionNumber, type, car.carId).size() + tableEnd.size();
+            bytes += car.laps.size() * (lapKey.size() + lapTimeKey.size() + clockKey.size() +
+                                        remarkKey.size() + lineEnd.size());
+            std::uint32_t previous = 0;
+            for (std::size_t k = 0; k < car.laps.size(); ++k) {
+                const TimedLap lap = car.laps[k];
+                bytes += decimalDigits(k) + timeTextLength(lap.clock - previous) + timeTextLength(lap.clock) +
+                         stateText(lap.state).size();
+                previous = lap.clock;
+            }
+        }
+    }
+    return bytes;
+}
+
 void semikvLaptimes(const Event& event) {
     int sessionNumber = 0;
     for (const Session& session : event.sessions) {
@@ -178,18 +225,13 @@ void semikvLaptimes(const Event& event) {
         if (!session.timing) continue;
         const std::string type = toString(session.type);
         for (const TimingEntry& car : session.timing->timingEntries) {
-            const std::int16_t number = event.entries.getEntry(car.carId).number;
-            plain("table_start;table_type=laptimes;");
-            kv("table=Session %s (%s) Car %d laptimes;", sessionNumber, type, number);
-            kv("session=%d;startnum=%d;\n", sessionNumber, number);
-            // "lap=%d;laptime=%s;clock=%s;remark=%s;\n" for every lap, built
-            // by hand: a table can hold many thousand laps. Times and state
-            // words never hold a ";", so nothing needs escaping.
-            constexpr std::string_view lapKey = "lap=", lapTimeKey = ";laptime=",
-                                       clockKey = ";clock=", remarkKey = ";remark=", end = ";\n";
+            plain(laptimesHead(event, sessionNumber, type, car.carId));
+            // A lap line for every lap, built by hand: a table can hold many
+            // thousand laps. Times and state words never hold a ";", so
+            // nothing needs escaping.
             constexpr std::size_t longestLine = lapKey.size() + maxNumberText + lapTimeKey.size() +
                                                 maxTimeText + clockKey.size() + maxTimeText +
-                                                remarkKey.size() + maxStateText + end.size();
+                                                remarkKey.size() + maxStateText + lineEnd.size();
             BlockWriter writer(buffer);
             std::uint32_t previous = 0;
             for (std::size_t k = 0; k < car.laps.size(); ++k) {
@@ -208,12 +250,12 @@ void semikvLaptimes(const Event& event) {
                 put(remarkKey);
                 const std::string_view words = stateText(lap.state);
                 if (!words.empty()) put(words);
-                put(end);
+                put(lineEnd);
                 writer.commit(w);
                 previous = lap.clock;
             }
             writer.flush();
-            plain("table_end;\n\n");
+            plain(tableEnd);
         }
     }
 }

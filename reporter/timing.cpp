@@ -52,13 +52,13 @@ char* putOneOrTwo(char* w, std::uint32_t v) {
     return w + 1;
 }
 
+}  // namespace
+
 std::size_t decimalDigits(std::uint64_t v) {
     std::size_t n = 1;
     for (; v >= 10u; v /= 10u) ++n;
     return n;
 }
-
-}  // namespace
 
 char* putNumber(char* w, std::uint64_t value, std::size_t width) {
     if (value < 1000u && width <= 3) {
@@ -120,6 +120,14 @@ char* putTime(char* w, std::uint32_t ms, std::size_t width) {
     w[1] = static_cast<char>('0' + hundreds);
     putTwo(w + 2, millis - hundreds * 100u);
     return w + 4;
+}
+
+std::size_t timeTextLength(std::uint32_t ms) {
+    if (ms == noTime) return 5;
+    const std::uint32_t totalMinutes = ms / 60000u;
+    if (totalMinutes >= 60u) return decimalDigits(totalMinutes / 60u) + 10;
+    if (totalMinutes > 0) return totalMinutes >= 10u ? 9 : 8;
+    return ms >= 10000u ? 6 : 5;
 }
 
 std::string formatTime(std::uint32_t ms) {
@@ -439,13 +447,22 @@ void Timing::appendAllLapTimesText(std::string& out) const {
     for (const TimingEntry& e : timingEntries) appendLapTimesText(out, e.carId);
 }
 
-std::size_t Timing::lapLines() const {
-    std::size_t lines = 0;
+std::size_t Timing::allLapTimesTextLength() const {
+    std::size_t bytes = 0;
     for (const TimingEntry& e : timingEntries) {
+        // What appendLapTimesText writes, line by line.
+        bytes += format("Car number %d laptimes\n", entries.getEntry(e.carId).number).size() + 1;
         const TimingEntry* car = findCar(e.carId);
-        lines += car->laps.size();
+        std::uint32_t previous = 0;
+        for (std::size_t i = 0; i < car->laps.size(); ++i) {
+            const TimedLap lap = car->laps[i];
+            bytes += std::max<std::size_t>(decimalDigits(i), 3) + 2 +
+                     std::max<std::size_t>(timeTextLength(lap.clock - previous), 9) + 2 +
+                     stateText(lap.state).size() + 1;
+            previous = lap.clock;
+        }
     }
-    return lines;
+    return bytes;
 }
 
 std::string Timing::timingText() const { return {}; }

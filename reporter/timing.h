@@ -60,6 +60,8 @@ std::string formatTime(std::uint32_t ms);
 // The longest text of formatTime, "1193:02:47.295", and the room that
 // putTime needs.
 constexpr std::size_t maxTimeText = 14;
+// formatTime(ms).size() without the text.
+std::size_t timeTextLength(std::uint32_t ms);
 
 // For loops that build their lines themselves: each writes at w, right-aligned
 // in width characters (at most 9), and returns the end of what it wrote.
@@ -69,6 +71,8 @@ char* putTime(char* w, std::uint32_t ms, std::size_t width);
 constexpr std::size_t maxNumberText = 20;
 // A number in decimal; needs max(width, maxNumberText) bytes of room.
 char* putNumber(char* w, std::uint64_t value, std::size_t width);
+// The number of its decimal digits.
+std::size_t decimalDigits(std::uint64_t value);
 
 // Walks a list whose elements are made when read: Owner is a pointer to the
 // list, or a copy of it when it is a view.
@@ -297,8 +301,9 @@ public:
     // it saves a copy of every table.
     virtual void appendLapTimesText(std::string& out, std::uint32_t carId) const;
     virtual void appendAllLapTimesText(std::string& out) const;
-    // The number of lap lines that allLapTimesText holds.
-    std::size_t lapLines() const;
+    // The length of allLapTimesText, for a report to reserve before it: a
+    // buffer that grows is copied, and held twice while it is.
+    std::size_t allLapTimesTextLength() const;
     virtual std::string timingText() const;
 
     // The session record as given, without its timing.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "auxlib.h"
@@ -99,7 +100,16 @@ TEST(TimingFormat, FormatTime) {
         {0x80000002u, "596:31:23.650"},
         {0xFFFFFFFFu, "1193:02:47.295"},
     };
-    for (const auto& [ms, text] : cases) EXPECT_EQ(formatTime(ms), text) << ms;
+    for (const auto& [ms, text] : cases) {
+        EXPECT_EQ(formatTime(ms), text) << ms;
+        EXPECT_EQ(timeTextLength(ms), std::string_view(text).size()) << ms;
+    }
+    // Every length of every shape, at its edges.
+    for (std::uint32_t edge : {9999u, 10000u, 599999u, 600000u, 35999999u, 36000000u, 359999999u,
+                               360000000u, 3599999999u, 0x80000000u}) {
+        for (std::uint32_t ms = edge - 2; ms != edge + 2; ++ms)
+            EXPECT_EQ(timeTextLength(ms), formatTime(ms).size()) << ms;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +409,7 @@ TEST_F(TimingTest, LapTimesText) {
         "\n";
     EXPECT_EQ(t->lapTimesText(9), car9);
     EXPECT_EQ(t->allLapTimesText(), car7 + "Car number -5 laptimes\n\n" + car9);
+    EXPECT_EQ(t->allLapTimesTextLength(), t->allLapTimesText().size());
 }
 
 TEST_F(TimingTest, LongLapTableMatchesTheGenericFormat) {
@@ -408,12 +419,13 @@ TEST_F(TimingTest, LongLapTableMatchesTheGenericFormat) {
     std::string expected = "Car number 3 laptimes\n";
     std::uint32_t previous = 0;
     for (std::size_t i = 0; i < t->timingEntries[0].laps.size(); ++i) {
-        const TimedLap& lap = t->timingEntries[0].laps[i];
+        const TimedLap lap = t->timingEntries[0].laps[i];
         expected += format("%3d: %9s  %s\n", i, formatTime(lap.clock - previous), stateWords(lap.state));
         previous = lap.clock;
     }
     expected += "\n";
     EXPECT_EQ(t->lapTimesText(3), expected);
+    EXPECT_EQ(t->allLapTimesTextLength(), expected.size());
 }
 
 TEST_F(TimingTest, CellsMatchAPlainSortOfEachRow) {
@@ -617,7 +629,8 @@ TEST_F(TimingTest, CellsInOneListGiveTheRowsOfAPlainBuild) {
         EXPECT_EQ(k, want.size());
         const std::vector<RaceResult> plain = plainClassification(want);
         std::vector<Row> rows;
-        for (const RaceResult& r : plain) rows.push_back({r.carId, r.laps, r.time, r.gap, r.diff, r.remark.c_str()});
+        for (const RaceResult& r : plain)
+            rows.push_back({r.carId, r.laps, r.time, r.gap, r.diff, r.remark.c_str()});
         expectRows(t->raceClassification(), rows);
     }
 }
@@ -625,47 +638,56 @@ TEST_F(TimingTest, CellsInOneListGiveTheRowsOfAPlainBuild) {
 TEST_F(TimingTest, LookupsByCarIdTakeTheFirstOfDuplicates) {
     // Many cars whose ids repeat, some without an entry; entries repeat ids
     // too. Every lookup must agree with a search from the front.
-    std::mt19937 rng(5);
-    std::vector<std::uint32_t> counts;
-    std::vector<std::uint32_t> ids;
-    for (int c = 0; c < 400; ++c) {
-        counts.push_back(rng() % 6);
-        ids.push_back(c % 97 == 3 ? 0xFFFFFFFFu : 1 + rng() % 300);
-    }
-    std::vector<Entry> list;
-    for (int i = 0; i < 350; ++i) list.push_back(entry(1 + rng() % 320, static_cast<std::int16_t>(i), 5000u + i));
-    const Entries entries(list);
-    const auto words = crossingWords(counts, rng);
-    std::vector<CarLaps> cars;
-    for (std::size_t c = 0; c < counts.size(); ++c) cars.push_back(car(ids[c], words[c]));
-    const auto t = timing(SessT::PRACTICE, cars, entries);
+    for (const bool farApart : {false, true}) {
+        SCOPED_TRACE(farApart ? "ids far apart" : "ids close together");
+        std::mt19937 rng(5);
+        std::vector<std::uint32_t> counts;
+        std::vector<std::uint32_t> ids;
+        for (int c = 0; c < 400; ++c) {
+            counts.push_back(rng() % 6);
+            ids.push_back(farApart && c % 97 == 3 ? 0xFFFFFFFFu : 1 + rng() % 300);
+        }
+        std::vector<Entry> list;
+        for (int i = 0; i < 350; ++i)
+            list.push_back(entry(1 + rng() % 320, static_cast<std::int16_t>(i), 5000u + i));
+        const Entries entries(list);
+        const auto words = crossingWords(counts, rng);
+        std::vector<CarLaps> cars;
+        for (std::size_t c = 0; c < counts.size(); ++c) cars.push_back(car(ids[c], words[c]));
+        const auto t = timing(SessT::PRACTICE, cars, entries);
 
-    ASSERT_EQ(t->timingEntries.size(), cars.size());
-    const auto firstCar = [&](std::uint32_t id) -> const TimingEntry* {
-        for (const TimingEntry& e : t->timingEntries)
-            if (e.carId == id) return &e;
-        return nullptr;
-    };
-    std::size_t lines = 0;
-    for (std::size_t c = 0; c < cars.size(); ++c) {
-        const TimingEntry& e = t->timingEntries[c];
-        EXPECT_EQ(e.carId, ids[c]);
-        ASSERT_EQ(e.laps.size(), words[c].size());
-        const Entry* owner = entries.find(ids[c]);
-        EXPECT_EQ(e.driverId, owner ? owner->drivers.list.front().id : 0u) << c;
-        lines += firstCar(e.carId)->laps.size();
-    }
-    EXPECT_EQ(t->lapLines(), lines);
+        ASSERT_EQ(t->timingEntries.size(), cars.size());
+        const auto firstCar = [&](std::uint32_t id) -> const TimingEntry* {
+            for (const TimingEntry& e : t->timingEntries)
+                if (e.carId == id) return &e;
+            return nullptr;
+        };
+        std::size_t lines = 0;
+        for (std::size_t c = 0; c < cars.size(); ++c) {
+            const TimingEntry& e = t->timingEntries[c];
+            EXPECT_EQ(e.carId, ids[c]);
+            ASSERT_EQ(e.laps.size(), words[c].size());
+            const Entry* owner = entries.find(ids[c]);
+            EXPECT_EQ(e.driverId, owner ? owner->drivers.list.front().id : 0u) << c;
+            // A car's table shows the laps of the first car with its id.
+            lines += 2 + firstCar(e.carId)->laps.size();
+        }
+        const std::string all = t->allLapTimesText();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')), lines);
+        EXPECT_EQ(t->allLapTimesTextLength(), all.size());
 
-    std::vector<std::uint32_t> asked = ids;
-    asked.insert(asked.end(), {0u, 0xFFFFFFFEu, 301u, 999u});
-    for (const std::uint32_t id : asked) {
-        const TimingEntry* want = firstCar(id);
-        const std::vector<TimedLap> laps = t->lapsOf(id);
-        ASSERT_EQ(laps.size(), want ? want->laps.size() : 0u) << id;
-        for (std::size_t i = 0; i < laps.size(); ++i) EXPECT_EQ(laps[i].clock, want->laps[i].clock) << id;
-        const std::string text = t->lapTimesText(id);
-        EXPECT_EQ(text.rfind(format("Car number %d laptimes\n", entries.getEntry(id).number), 0), 0u) << id;
-        EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), laps.size() + 2) << id;
+        std::vector<std::uint32_t> asked = ids;
+        asked.insert(asked.end(), {0u, 0xFFFFFFFEu, 301u, 999u});
+        for (const std::uint32_t id : asked) {
+            const TimingEntry* want = firstCar(id);
+            const std::vector<TimedLap> laps = t->lapsOf(id);
+            ASSERT_EQ(laps.size(), want ? want->laps.size() : 0u) << id;
+            for (std::size_t i = 0; i < laps.size(); ++i) EXPECT_EQ(laps[i].clock, want->laps[i].clock) << id;
+            const std::string text = t->lapTimesText(id);
+            const std::string head = format("Car number %d laptimes\n", entries.getEntry(id).number);
+            EXPECT_EQ(text.rfind(head, 0), 0u) << id;
+            EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), laps.size() + 2)
+                << id;
+        }
     }
 }
