@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
             rpyb::CarDesc car;
             car.carId = static_cast<std::uint32_t>(c);
             // Lap times of about 50 s, so 300 laps stay below the 24-bit clock.
-            std::uint32_t clock = 1000u + static_cast<std::uint32_t>(c) * 300u;
+            // The cars take the start over 12 s, as 40 cars 300 ms apart do.
+            std::uint32_t clock =
+                1000u + static_cast<std::uint32_t>(std::int64_t{c} * 12000 / std::max(cars, 40));
             for (int l = 0; l <= laps; ++l) {
                 std::uint32_t flags = (l % 17 == 5) ? rpyb::offTrack : (l % 23 == 7) ? rpyb::invalid : 0;
                 car.laps.push_back(rpyb::lapWord(clock & 0xFFFFFF, flags));
