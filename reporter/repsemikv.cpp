@@ -40,6 +40,20 @@ std::string laptimesHead(const Event& event, int sessionNumber, const std::strin
     return head;
 }
 
+// Calls table with the head lines and the car of every lap-time table, in
+// the order of the document: the cars of each session that has a timing.
+template <class Table>
+void eachLaptimesTable(const Event& event, Table table) {
+    int sessionNumber = 0;
+    for (const Session& session : event.sessions) {
+        ++sessionNumber;
+        if (!session.timing) continue;
+        const std::string type = toString(session.type);
+        for (const TimingEntry& car : session.timing->timingEntries)
+            table(laptimesHead(event, sessionNumber, type, car.carId), car);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -197,65 +211,53 @@ void semikvRaceResults(const Event& event, const Session& session) {
 
 std::size_t semikvLaptimesLength(const Event& event) {
     std::size_t bytes = 0;
-    int sessionNumber = 0;
-    for (const Session& session : event.sessions) {
-        ++sessionNumber;
-        if (!session.timing) continue;
-        const std::string type = toString(session.type);
-        for (const TimingEntry& car : session.timing->timingEntries) {
-            bytes += laptimesHead(event, sessionNumber, type, car.carId).size() + tableEnd.size();
-            bytes += car.laps.size() * (lapKey.size() + lapTimeKey.size() + clockKey.size() +
-                                        remarkKey.size() + lineEnd.size());
-            std::uint32_t previous = 0;
-            for (std::size_t k = 0; k < car.laps.size(); ++k) {
-                const TimedLap lap = car.laps[k];
-                bytes += decimalDigits(k) + timeTextLength(lap.clock - previous) + timeTextLength(lap.clock) +
-                         stateText(lap.state).size();
-                previous = lap.clock;
-            }
+    eachLaptimesTable(event, [&bytes](const std::string& head, const TimingEntry& car) {
+        bytes += head.size() + tableEnd.size();
+        bytes += car.laps.size() * (lapKey.size() + lapTimeKey.size() + clockKey.size() + remarkKey.size() +
+                                    lineEnd.size());
+        std::uint32_t previous = 0;
+        for (std::size_t k = 0; k < car.laps.size(); ++k) {
+            const TimedLap lap = car.laps[k];
+            bytes += decimalDigits(k) + timeTextLength(lap.clock - previous) + timeTextLength(lap.clock) +
+                     stateText(lap.state).size();
+            previous = lap.clock;
         }
-    }
+    });
     return bytes;
 }
 
 void semikvLaptimes(const Event& event) {
-    int sessionNumber = 0;
-    for (const Session& session : event.sessions) {
-        ++sessionNumber;
-        if (!session.timing) continue;
-        const std::string type = toString(session.type);
-        for (const TimingEntry& car : session.timing->timingEntries) {
-            plain(laptimesHead(event, sessionNumber, type, car.carId));
-            // A lap line for every lap, built by hand: a table can hold many
-            // thousand laps. Times and state words never hold a ";", so
-            // nothing needs escaping.
-            constexpr std::size_t longestLine = lapKey.size() + maxNumberText + lapTimeKey.size() +
-                                                maxTimeText + clockKey.size() + maxTimeText +
-                                                remarkKey.size() + maxStateText + lineEnd.size();
-            BlockWriter writer(buffer);
-            std::uint32_t previous = 0;
-            for (std::size_t k = 0; k < car.laps.size(); ++k) {
-                const TimedLap lap = car.laps[k];
-                char* w = writer.room(longestLine);
-                auto put = [&w](std::string_view text) {
-                    std::memcpy(w, text.data(), text.size());
-                    w += text.size();
-                };
-                put(lapKey);
-                w = putNumber(w, k, 0);
-                put(lapTimeKey);
-                w = putTime(w, lap.clock - previous, 0);
-                put(clockKey);
-                w = putTime(w, lap.clock, 0);
-                put(remarkKey);
-                const std::string_view words = stateText(lap.state);
-                if (!words.empty()) put(words);
-                put(lineEnd);
-                writer.commit(w);
-                previous = lap.clock;
-            }
-            writer.flush();
-            plain(tableEnd);
+    eachLaptimesTable(event, [](const std::string& head, const TimingEntry& car) {
+        plain(head);
+        // A lap line for every lap, built by hand: a table can hold many
+        // thousand laps. Times and state words never hold a ";", so
+        // nothing needs escaping.
+        constexpr std::size_t longestLine = lapKey.size() + maxNumberText + lapTimeKey.size() +
+                                            maxTimeText + clockKey.size() + maxTimeText +
+                                            remarkKey.size() + maxStateText + lineEnd.size();
+        BlockWriter writer(buffer);
+        std::uint32_t previous = 0;
+        for (std::size_t k = 0; k < car.laps.size(); ++k) {
+            const TimedLap lap = car.laps[k];
+            char* w = writer.room(longestLine);
+            auto put = [&w](std::string_view text) {
+                std::memcpy(w, text.data(), text.size());
+                w += text.size();
+            };
+            put(lapKey);
+            w = putNumber(w, k, 0);
+            put(lapTimeKey);
+            w = putTime(w, lap.clock - previous, 0);
+            put(clockKey);
+            w = putTime(w, lap.clock, 0);
+            put(remarkKey);
+            const std::string_view words = stateText(lap.state);
+            if (!words.empty()) put(words);
+            put(lineEnd);
+            writer.commit(w);
+            previous = lap.clock;
         }
-    }
+        writer.flush();
+        plain(tableEnd);
+    });
 }
