@@ -150,7 +150,7 @@ scale_row() {
       local per
       per=$(awk "BEGIN{printf \"%.1f\", ($bytes - $report) / $n}")
       [ "$row" = 6l ] && per+=$(awk "BEGIN{printf \"+%.1f\", $report / $n}")
-      local tenths=$(( (bytes - report) * 10 / n ))
+      local tenths=$(( ((bytes - report) * 10 + n / 2) / n ))
       [ "$tenths" -gt "$lap_worst" ] && lap_worst=$tenths
       cells+=("$per")
     fi
