@@ -1,6 +1,9 @@
 // Writes a large replay for timing lapsift: cars, sessions of many laps and a
 // big replay tape that lapsift must never read.
 //   mkbigreplay <out.rpy> [cars] [laps per session] [tape MiB]
+// Any number of cars and laps makes a replay that lapsift reads: start
+// numbers repeat after 32767 and the race's lap limit stops at 32767.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,14 +24,14 @@ int main(int argc, char** argv) {
     d.header.lastSession = 2;
     d.weekend.entries = {rpyb::SessionEntryDesc::practiceOf(3600.0f),
                          rpyb::SessionEntryDesc::practiceOf(3600.0f),
-                         rpyb::SessionEntryDesc::raceOf(static_cast<std::int16_t>(laps))};
+                         rpyb::SessionEntryDesc::raceOf(static_cast<std::int16_t>(std::min(laps, 32767)))};
     for (int c = 0; c < cars; ++c) {
         rpyb::DriverDesc drv;
         drv.firstName = "Driver";
         drv.lastName = "Number" + std::to_string(c);
         drv.driverId = static_cast<std::uint32_t>(c);
         drv.carId = static_cast<std::uint32_t>(c);
-        drv.number = static_cast<std::uint32_t>(c + 1);
+        drv.number = static_cast<std::uint32_t>(c % 32767 + 1);
         drv.make = c % 7;
         drv.nationIndex = static_cast<std::uint32_t>(c % 29);
         d.drivers.push_back(drv);
@@ -39,7 +42,9 @@ int main(int argc, char** argv) {
             rpyb::CarDesc car;
             car.carId = static_cast<std::uint32_t>(c);
             // Lap times of about 50 s, so 300 laps stay below the 24-bit clock.
-            std::uint32_t clock = 1000u + static_cast<std::uint32_t>(c) * 300u;
+            // The cars take the start over 12 s, as 40 cars 300 ms apart do.
+            std::uint32_t clock =
+                1000u + static_cast<std::uint32_t>(std::int64_t{c} * 12000 / std::max(cars, 40));
             for (int l = 0; l <= laps; ++l) {
                 std::uint32_t flags = (l % 17 == 5) ? rpyb::offTrack : (l % 23 == 7) ? rpyb::invalid : 0;
                 car.laps.push_back(rpyb::lapWord(clock & 0xFFFFFF, flags));

@@ -53,9 +53,9 @@ peak() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1; tail -1 "$wor
 
 base_kb=$(peak "$lapsift" --help)
 # The lap tables in memory: every crossing of 40 cars in three sessions of
-# 300 laps, once as a lap (8 bytes) and once as a cell of the running order
-# (20 bytes).
-tables_kb=$(( 40 * 301 * 3 * 28 / 1024 ))
+# 300 laps, once as a lap (4 bytes) and once as a cell of the running order
+# (4 bytes).
+tables_kb=$(( 40 * 301 * 3 * 8 / 1024 ))
 echo "cat replay: $(secs cat)s; lapsift start-up alone: $(secs startup)s, ${base_kb}KiB"
 for fmt in txt semikv; do
   kb=$(peak "$lapsift" --laps --format=$fmt "$work/big.rpy")

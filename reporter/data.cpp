@@ -26,15 +26,34 @@ const Driver& Drivers::getDriver(std::uint32_t id) const {
     return none;
 }
 
+namespace {
+
+std::uint32_t carIdOf(const Entry& e) { return e.carId; }
+
+// One allocation, so that the index keeps alive the list it was built from.
+struct IndexedEntries {
+    std::vector<Entry> list;
+    IdIndex byCarId;
+};
+
+}  // namespace
+
+Entries::Entries(std::vector<Entry> entries) {
+    auto both = std::make_shared<IndexedEntries>();
+    both->list = std::move(entries);
+    both->byCarId = IdIndex(both->list, carIdOf);
+    list = std::shared_ptr<const std::vector<Entry>>(both, &both->list);
+    byCarId_ = std::shared_ptr<const IdIndex>(both, &both->byCarId);
+}
+
 const std::vector<Entry>& Entries::items() const {
     static const std::vector<Entry> none;
     return list ? *list : none;
 }
 
 const Entry* Entries::find(std::uint32_t carId) const {
-    for (const Entry& e : items())
-        if (e.carId == carId) return &e;
-    return nullptr;
+    static const IdIndex none;
+    return (byCarId_ ? *byCarId_ : none).find(items(), carId, carIdOf);
 }
 
 const Entry& Entries::getEntry(std::uint32_t carId) const {

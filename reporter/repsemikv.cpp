@@ -1,11 +1,13 @@
 #include "repsemikv.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "gemplus.h"
 #include "globals.h"
+#include "report.h"
 #include "reptxt.h"
 #include "timing.h"
 
@@ -20,6 +22,38 @@ constexpr std::string_view escapedSemicolon = "\xCD\xBE";
 void plain(std::string_view text) { buffer += text; }
 
 std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
+
+constexpr std::string_view tableEnd = "table_end;\n\n";
+constexpr std::string_view endLine = "semikv_end;\n";
+
+// The keys of a lap line: "lap=%d;laptime=%s;clock=%s;remark=%s;\n".
+constexpr std::string_view lapKey = "lap=", lapTimeKey = ";laptime=", clockKey = ";clock=",
+                           remarkKey = ";remark=", lineEnd = ";\n";
+
+// The lines of a car's lap-time table before its laps.
+std::string laptimesHead(const Event& event, int sessionNumber, const std::string& type,
+                         std::uint32_t carId) {
+    const std::int16_t number = event.entries.getEntry(carId).number;
+    std::string head = "table_start;table_type=laptimes;";
+    head += kvFormat("table=Session %s (%s) Car %d laptimes;",
+                     std::array{FmtArg(sessionNumber), FmtArg(type), FmtArg(number)});
+    head += kvFormat("session=%d;startnum=%d;\n", std::array{FmtArg(sessionNumber), FmtArg(number)});
+    return head;
+}
+
+// Calls table with the head lines and the car of every lap-time table, in
+// the order of the document: the cars of each session that has a timing.
+template <class Table>
+void eachLaptimesTable(const Event& event, Table table) {
+    int sessionNumber = 0;
+    for (const Session& session : event.sessions) {
+        ++sessionNumber;
+        if (!session.timing) continue;
+        const std::string type = toString(session.type);
+        for (const TimingEntry& car : session.timing->timingEntries)
+            table(laptimesHead(event, sessionNumber, type, car.carId), car);
+    }
+}
 
 }  // namespace
 
@@ -71,8 +105,7 @@ std::string& semikvReport(const Data& data) {
     buffer.clear();
     if (data.events.empty()) return buffer;
 
-    // The longest lap line: both times and every state word.
-    buffer.reserve(reportCapacity(data, 96));
+    buffer.reserve(0x4000);
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
                      lapsiftVersion);
     if (carsetLoaded(carset)) semikvCarsetInfo(data.asGPL());
@@ -82,7 +115,7 @@ std::string& semikvReport(const Data& data) {
         plain("table_end;\n\n");
     }
     semikvEvent(data);
-    plain("semikv_end;\n");
+    plain(endLine);
     return buffer;
 }
 
@@ -116,16 +149,22 @@ void semikvEvent(const Data& data) {
         }
     }
 
-    if (flagOn(Flag::LAPTIMES)) semikvLaptimes(event);
+    if (flagOn(Flag::LAPTIMES)) {
+        // Room for the tables and the end line at once: a document of many
+        // laps is mostly these, and a buffer that grows is copied, holding
+        // it twice.
+        buffer.reserve(buffer.size() + roomForTables(semikvLaptimesLength(event) + endLine.size()));
+        semikvLaptimes(event);
+    }
 }
 
 void semikvEntryList(const Event& event) {
     plain("table_start;table=Entry List;\n");
-    for (const Entry& entry : entriesByNumber(event.entries)) {
-        kv("startnum=%s;team=%s;chassis=%s;engine=%s;year=%s;", entry.number, entry.team,
-           entry.chassis, entry.engine, entry.year);
+    for (const Entry* entry : entriesByNumber(event.entries)) {
+        kv("startnum=%s;team=%s;chassis=%s;engine=%s;year=%s;", entry->number, entry->team,
+           entry->chassis, entry->engine, entry->year);
         int k = 0;
-        for (const Driver& d : entry.drivers.list) {
+        for (const Driver& d : entry->drivers.list) {
             ++k;
             kv("driver%d_name=%s;driver%d_nat=%s;driver%d_remark=%s;\n", k, driverName(d), k,
                d.nation, k, d.remark);
@@ -170,49 +209,55 @@ void semikvRaceResults(const Event& event, const Session& session) {
     plain("table_end;\n\n");
 }
 
-void semikvLaptimes(const Event& event) {
-    int sessionNumber = 0;
-    for (const Session& session : event.sessions) {
-        ++sessionNumber;
-        if (!session.timing) continue;
-        const std::string type = toString(session.type);
-        for (const TimingEntry& car : session.timing->timingEntries) {
-            const std::int16_t number = event.entries.getEntry(car.carId).number;
-            plain("table_start;table_type=laptimes;");
-            kv("table=Session %s (%s) Car %d laptimes;", sessionNumber, type, number);
-            kv("session=%d;startnum=%d;\n", sessionNumber, number);
-            // "lap=%d;laptime=%s;clock=%s;remark=%s;\n" for every lap, built
-            // by hand: a table can hold many thousand laps. Times and state
-            // words never hold a ";", so nothing needs escaping.
-            constexpr std::string_view lapKey = "lap=", lapTimeKey = ";laptime=",
-                                       clockKey = ";clock=", remarkKey = ";remark=", end = ";\n";
-            constexpr std::size_t longestLine = lapKey.size() + maxNumberText + lapTimeKey.size() +
-                                                maxTimeText + clockKey.size() + maxTimeText +
-                                                remarkKey.size() + maxStateText + end.size();
-            BlockWriter writer(buffer);
-            std::uint32_t previous = 0;
-            for (std::size_t k = 0; k < car.laps.size(); ++k) {
-                const TimedLap& lap = car.laps[k];
-                char* w = writer.room(longestLine);
-                auto put = [&w](std::string_view text) {
-                    std::memcpy(w, text.data(), text.size());
-                    w += text.size();
-                };
-                put(lapKey);
-                w = putNumber(w, k, 0);
-                put(lapTimeKey);
-                w = putTime(w, lap.clock - previous, 0);
-                put(clockKey);
-                w = putTime(w, lap.clock, 0);
-                put(remarkKey);
-                const std::string_view words = stateText(lap.state);
-                if (!words.empty()) put(words);
-                put(end);
-                writer.commit(w);
-                previous = lap.clock;
-            }
-            writer.flush();
-            plain("table_end;\n\n");
+std::size_t semikvLaptimesLength(const Event& event) {
+    std::size_t bytes = 0;
+    eachLaptimesTable(event, [&bytes](const std::string& head, const TimingEntry& car) {
+        bytes += head.size() + tableEnd.size();
+        bytes += car.laps.size() * (lapKey.size() + lapTimeKey.size() + clockKey.size() + remarkKey.size() +
+                                    lineEnd.size());
+        std::uint32_t previous = 0;
+        for (std::size_t k = 0; k < car.laps.size(); ++k) {
+            const TimedLap lap = car.laps[k];
+            bytes += decimalDigits(k) + timeTextLength(lap.clock - previous) + timeTextLength(lap.clock) +
+                     stateText(lap.state).size();
+            previous = lap.clock;
         }
-    }
+    });
+    return bytes;
+}
+
+void semikvLaptimes(const Event& event) {
+    eachLaptimesTable(event, [](const std::string& head, const TimingEntry& car) {
+        plain(head);
+        // A lap line for every lap, built by hand: a table can hold many
+        // thousand laps. Times and state words never hold a ";", so
+        // nothing needs escaping.
+        constexpr std::size_t longestLine = lapKey.size() + maxNumberText + lapTimeKey.size() +
+                                            maxTimeText + clockKey.size() + maxTimeText +
+                                            remarkKey.size() + maxStateText + lineEnd.size();
+        BlockWriter writer(buffer);
+        std::uint32_t previous = 0;
+        for (std::size_t k = 0; k < car.laps.size(); ++k) {
+            const TimedLap lap = car.laps[k];
+            char* w = writer.room(longestLine);
+            auto put = [&w](std::string_view text) {
+                std::memcpy(w, text.data(), text.size());
+                w += text.size();
+            };
+            put(lapKey);
+            w = putNumber(w, k, 0);
+            put(lapTimeKey);
+            w = putTime(w, lap.clock - previous, 0);
+            put(clockKey);
+            w = putTime(w, lap.clock, 0);
+            put(remarkKey);
+            const std::string_view words = stateText(lap.state);
+            if (!words.empty()) put(words);
+            put(lineEnd);
+            writer.commit(w);
+            previous = lap.clock;
+        }
+        writer.flush();
+        plain(tableEnd);
+    });
 }

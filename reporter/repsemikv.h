@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ void semikvEntryList(const Event& event);
 void semikvBestLaps(const Event& event, const Session& session, std::string_view title);
 void semikvRaceResults(const Event& event, const Session& session);
 void semikvLaptimes(const Event& event);
+// The length of what semikvLaptimes appends.
+std::size_t semikvLaptimesLength(const Event& event);
 
 // The template filled with the values, every ";" inside a text value written
 // as U+037E so that a plain ";" always closes a field.

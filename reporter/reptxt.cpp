@@ -5,6 +5,7 @@
 #include "auxlib.h"
 #include "gemplus.h"
 #include "globals.h"
+#include "report.h"
 #include "timing.h"
 
 namespace {
@@ -29,32 +30,26 @@ RowCar rowCar(const Event& event, std::uint32_t carId, std::uint32_t driverId) {
     return {entry.number, driverName(entry.drivers.getDriver(driverId))};
 }
 
-}  // namespace
-
-std::vector<Entry> entriesByNumber(const Entries& entries) {
-    std::vector<Entry> sorted = entries.items();
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry& a, const Entry& b) { return a.number < b.number; });
-    return sorted;
+std::string lapTimesHead(int number, const Session& session) {
+    return format("Session %s (%s) Laptimes\n\n", number, toString(session.type));
 }
 
-std::size_t reportCapacity(const Data& data, std::size_t lineBytes) {
-    std::size_t bytes = 0x4000;
-    if (data.events.empty() || !flagOn(Flag::LAPTIMES)) return bytes;
-    for (const Session& session : data.events.front().sessions)
-        if (session.timing) bytes += session.timing->lapLines() * lineBytes;
-    // Past this the buffer grows as it needs: a reservation is committed
-    // memory on some systems, even where it is never written.
-    constexpr std::size_t largest = std::size_t{256} << 20;
-    return std::min(bytes, largest);
+}  // namespace
+
+std::vector<const Entry*> entriesByNumber(const Entries& entries) {
+    std::vector<const Entry*> sorted;
+    sorted.reserve(entries.items().size());
+    for (const Entry& entry : entries.items()) sorted.push_back(&entry);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Entry* a, const Entry* b) { return a->number < b->number; });
+    return sorted;
 }
 
 std::string& txtReport(const Data& data) {
     buffer.clear();
     if (data.events.empty()) return buffer;
 
-    // The longest lap line: "%3d: %9s  %s\n" with every state word.
-    buffer.reserve(reportCapacity(data, 48));
+    buffer.reserve(0x4000);
     if (carsetLoaded(carset)) txtCarsetInfo(data.asGPL());
     if (flagOn(Flag::REPLAY_INFO)) {
         put("Replay Info\n");
@@ -97,9 +92,18 @@ void txtEvent(const Data& data) {
     }
 
     if (flagOn(Flag::LAPTIMES)) {
+        // Room for all tables at once: a report of many laps is mostly
+        // these, and a buffer that grows is copied, holding it twice.
+        std::size_t bytes = 0;
         int count = 0;
         for (const Session& session : event.sessions) {
-            put("Session %s (%s) Laptimes\n\n", ++count, toString(session.type));
+            bytes += lapTimesHead(++count, session).size();
+            if (session.timing) bytes += session.timing->allLapTimesTextLength();
+        }
+        buffer.reserve(buffer.size() + roomForTables(bytes));
+        count = 0;
+        for (const Session& session : event.sessions) {
+            buffer += lapTimesHead(++count, session);
             if (session.timing) session.timing->appendAllLapTimesText(buffer);
         }
     }
@@ -109,10 +113,10 @@ void txtEntryList(const Event& event) {
     put("Entry List\n\n");
     put("Num Team                          Chassis                Engine                  Year\n");
     put("      Driver                 NAT    Remark\n");
-    for (const Entry& entry : entriesByNumber(event.entries)) {
-        put("%3s %-30s%-23s%-24s%s\n", entry.number, entry.team, entry.chassis, entry.engine,
-            entry.year);
-        for (const Driver& d : entry.drivers.list)
+    for (const Entry* entry : entriesByNumber(event.entries)) {
+        put("%3s %-30s%-23s%-24s%s\n", entry->number, entry->team, entry->chassis, entry->engine,
+            entry->year);
+        for (const Driver& d : entry->drivers.list)
             put("      %-23s%-5s  %s\n", driverName(d), d.nation, d.remark);
     }
 }

@@ -21,10 +21,6 @@ void txtBestLaps(const Event& event, const Session& session, std::string_view ti
 void txtRaceResults(const Event& event, const Session& session);
 
 // The entries ordered by start number (signed), ties in list order. Both
-// report formats list the entries in this order; the event's list is untouched.
-std::vector<Entry> entriesByNumber(const Entries& entries);
-
-// Room for the report of the data object's first event: a fixed part and
-// lineBytes for every line of its lap tables when they are shown. Reserving it
-// once spares the copies of a growing buffer.
-std::size_t reportCapacity(const Data& data, std::size_t lineBytes);
+// report formats list the entries in this order; the event's list is
+// untouched, and holds the entries pointed to.
+std::vector<const Entry*> entriesByNumber(const Entries& entries);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 
 #include "auxlib.h"
 
@@ -51,13 +52,13 @@ char* putOneOrTwo(char* w, std::uint32_t v) {
     return w + 1;
 }
 
+}  // namespace
+
 std::size_t decimalDigits(std::uint64_t v) {
     std::size_t n = 1;
     for (; v >= 10u; v /= 10u) ++n;
     return n;
 }
-
-}  // namespace
 
 char* putNumber(char* w, std::uint64_t value, std::size_t width) {
     if (value < 1000u && width <= 3) {
@@ -121,21 +122,33 @@ char* putTime(char* w, std::uint32_t ms, std::size_t width) {
     return w + 4;
 }
 
+std::size_t timeTextLength(std::uint32_t ms) {
+    if (ms == noTime) return 5;
+    const std::uint32_t totalMinutes = ms / 60000u;
+    if (totalMinutes >= 60u) return decimalDigits(totalMinutes / 60u) + 10;
+    if (totalMinutes > 0) return totalMinutes >= 10u ? 9 : 8;
+    return ms >= 10000u ? 6 : 5;
+}
+
 std::string formatTime(std::uint32_t ms) {
     char buf[maxTimeText];
     return std::string(buf, putTime(buf, ms, 0));
 }
 
 // ---------------------------------------------------------------------------
-// Timing
+// Lap lists and cells
 
-Timing::Timing(const Session& session, const Entries& entries)
-    : session(session), entries(entries) {
-    // The session owns its timing; a back reference would keep both alive.
-    this->session.timing.reset();
+LapList::LapList(std::initializer_list<TimedLap> laps) : LapList(std::vector<TimedLap>(laps)) {}
+
+LapList::LapList(const std::vector<TimedLap>& laps) {
+    words_.reserve(laps.size());
+    for (const TimedLap& lap : laps) push_back(lap);
 }
 
-Timing::~Timing() = default;
+void LapList::push_back(const TimedLap& lap) {
+    if (lap.clock > clockMask) throw Exception(format("Lap clock %d does not fit 24 bits", lap.clock));
+    words_.push_back(lap.clock | std::uint32_t{lap.state} << 24);
+}
 
 namespace {
 
@@ -159,40 +172,72 @@ void sortNearlySorted(std::vector<std::uint64_t>& keys) {
 
 }  // namespace
 
-std::vector<TimingRow> Timing::makeCells(const std::vector<TimingEntry>& list) const {
-    std::size_t rowCount = 0;
-    for (const TimingEntry& e : list) rowCount = std::max(rowCount, e.laps.size());
-    std::vector<TimingRow> rows(rowCount);
+TimingCells::TimingCells(const std::vector<TimingEntry>& list) : cars_(&list) {
+    // (A replay's car list is far too short for its places to need more
+    // than 32 bits, and a car's crossings as well.)
+    counts_.reserve(list.size());
+    for (const TimingEntry& e : list) counts_.push_back(static_cast<std::uint32_t>(e.laps.size()));
+    std::sort(counts_.begin(), counts_.end());
+    countsBefore_.reserve(counts_.size() + 1);
+    std::uint64_t sum = 0;
+    countsBefore_.push_back(sum);
+    for (const std::uint32_t count : counts_) countsBefore_.push_back(sum += count);
+    places_.reserve(sum);
+
     // Row by row: the row's cells are ordered as keys of the clock and the
-    // car's place in the list, which sort much faster than the cells, and
-    // then each cell is written once, in its place. All cells of a row have
-    // the same lapIndex, so this is the order of the cells. (A replay's car
-    // list is far too short for its places to need more than 32 bits.)
-    // The cars cross in nearly the order of their previous crossing, so
-    // each row starts from the order of the row before.
+    // car's place in the list, which sort much faster than the cells. All
+    // cells of a row have the same lapIndex, so this is the order of the
+    // cells. The cars cross in nearly the order of their previous
+    // crossing, so each row starts from the order of the row before.
     std::vector<std::uint32_t> order(list.size());
     for (std::size_t car = 0; car < list.size(); ++car) order[car] = static_cast<std::uint32_t>(car);
     std::vector<std::uint64_t> keys;
     keys.reserve(list.size());
-    for (std::size_t i = 0; i < rowCount; ++i) {
+    for (std::size_t i = 0; i < size(); ++i) {
         keys.clear();
         for (const std::uint32_t car : order) {
             if (i < list[car].laps.size()) keys.push_back(std::uint64_t{list[car].laps[i].clock} << 32 | car);
         }
         sortNearlySorted(keys);
-        TimingRow& row = rows[i];
-        row.reserve(keys.size());
         order.clear();
-        for (const std::uint64_t key : keys) {
-            const auto car = static_cast<std::uint32_t>(key);
-            const TimingEntry& e = list[car];
-            row.push_back(TimingCell{e.carId, e.driverId, static_cast<std::uint32_t>(i),
-                                     e.laps[i].clock, e.laps[i].state});
-            order.push_back(car);
-        }
+        for (const std::uint64_t key : keys) order.push_back(static_cast<std::uint32_t>(key));
+        places_.insert(places_.end(), order.begin(), order.end());
     }
-    return rows;
 }
+
+std::size_t TimingCells::rowStart(std::size_t k) const {
+    // Every car with fewer than k crossings has all of them in the rows
+    // before, every other car k of them.
+    const std::size_t fewer =
+        static_cast<std::size_t>(std::lower_bound(counts_.begin(), counts_.end(), k) - counts_.begin());
+    return static_cast<std::size_t>(countsBefore_[fewer] + std::uint64_t{counts_.size() - fewer} * k);
+}
+
+TimingRow TimingCells::operator[](std::size_t k) const {
+    const std::size_t start = rowStart(k);
+    return TimingRow(cars_, places_.data() + start, rowStart(k + 1) - start, static_cast<std::uint32_t>(k));
+}
+
+// ---------------------------------------------------------------------------
+// Timing
+
+Timing::Timing(const Session& session, const Entries& entries)
+    : session(session), entries(entries) {
+    // The session owns its timing; a back reference would keep both alive.
+    this->session.timing.reset();
+}
+
+Timing::~Timing() = default;
+
+TimingCells Timing::makeCells(const std::vector<TimingEntry>& list) const { return TimingCells(list); }
+
+namespace {
+
+std::uint32_t carIdOf(const TimingEntry& e) { return e.carId; }
+
+}  // namespace
+
+void Timing::indexCars() { carIndex_ = IdIndex(timingEntries, carIdOf); }
 
 BestLapResult Timing::bestLap(const TimingEntry& entry) const {
     std::uint32_t previous = 0;
@@ -201,7 +246,7 @@ BestLapResult Timing::bestLap(const TimingEntry& entry) const {
     bool found = false;
     BestLapResult best;
     for (std::size_t i = 0; i < entry.laps.size(); ++i) {
-        const TimedLap& lap = entry.laps[i];
+        const TimedLap lap = entry.laps[i];
         const std::uint32_t lapTime = lap.clock - previous;
         // An invalid lap still ends where the next one starts.
         previous = lap.clock;
@@ -242,7 +287,7 @@ std::vector<BestLapResult> Timing::bestLaps() const {
     return rows;
 }
 
-std::uint32_t Timing::fastestLapTime(const std::vector<TimedLap>& laps) const {
+std::uint32_t Timing::fastestLapTime(const LapList& laps) const {
     std::uint32_t previous = 0;
     bool found = false;
     std::uint32_t fastest = 0;
@@ -267,10 +312,10 @@ std::vector<RaceResult> Timing::raceClassification() const {
     if (cells.empty()) return result;
 
     const std::uint32_t lastRow = static_cast<std::uint32_t>(cells.size() - 1);
-    const TimingCell& start = cells.front().front();
-    const TimingCell& winner = cells.back().front();
+    const TimingCell start = cells.front().front();
+    const TimingCell winner = cells.back().front();
 
-    std::vector<std::uint32_t> placed;
+    std::unordered_set<std::uint32_t> placed;
     placed.reserve(timingEntries.size());
 
     // From the last crossing back, so each car is placed by its last one.
@@ -278,10 +323,10 @@ std::vector<RaceResult> Timing::raceClassification() const {
     // the rows further up hold nobody new.
     const std::size_t cars = cells.front().size();
     for (std::uint32_t k = lastRow + 1; k-- > 0 && placed.size() < cars;) {
-        const TimingRow& row = cells[k];
+        const TimingRow row = cells[k];
         for (std::size_t p = 0; p < row.size(); ++p) {
-            const TimingCell& c = row[p];
-            if (std::find(placed.begin(), placed.end(), c.carId) != placed.end()) continue;
+            const TimingCell c = row[p];
+            if (!placed.insert(c.carId).second) continue;
 
             RaceResult r;
             r.carId = c.carId;
@@ -303,7 +348,6 @@ std::vector<RaceResult> Timing::raceClassification() const {
                 r.diff = p == 0 ? noTime : c.clock - row[p - 1].clock;
             }
             result.push_back(std::move(r));
-            placed.push_back(c.carId);
         }
     }
     return result;
@@ -344,14 +388,16 @@ std::vector<RaceResult> Timing::raceResults() const {
 }
 
 const TimingEntry* Timing::findCar(std::uint32_t carId) const {
-    for (const TimingEntry& e : timingEntries)
-        if (e.carId == carId) return &e;
-    return nullptr;
+    return carIndex_.find(timingEntries, carId, carIdOf);
 }
 
 std::vector<TimedLap> Timing::lapsOf(std::uint32_t carId) const {
-    const TimingEntry* car = findCar(carId);
-    return car ? car->laps : std::vector<TimedLap>{};
+    std::vector<TimedLap> laps;
+    if (const TimingEntry* car = findCar(carId)) {
+        laps.reserve(car->laps.size());
+        for (const TimedLap lap : car->laps) laps.push_back(lap);
+    }
+    return laps;
 }
 
 std::string Timing::lapTimesText(std::uint32_t carId) const {
@@ -370,7 +416,7 @@ void Timing::appendLapTimesText(std::string& out, std::uint32_t carId) const {
         BlockWriter writer(out);
         std::uint32_t previous = 0;
         for (std::size_t i = 0; i < car->laps.size(); ++i) {
-            const TimedLap& lap = car->laps[i];
+            const TimedLap lap = car->laps[i];
             char* w = writer.room(longestLine);
             w = putNumber(w, i, 3);
             std::memcpy(w, ": ", 2);
@@ -401,13 +447,22 @@ void Timing::appendAllLapTimesText(std::string& out) const {
     for (const TimingEntry& e : timingEntries) appendLapTimesText(out, e.carId);
 }
 
-std::size_t Timing::lapLines() const {
-    std::size_t lines = 0;
+std::size_t Timing::allLapTimesTextLength() const {
+    std::size_t bytes = 0;
     for (const TimingEntry& e : timingEntries) {
+        // What appendLapTimesText writes, line by line.
+        bytes += format("Car number %d laptimes\n", entries.getEntry(e.carId).number).size() + 1;
         const TimingEntry* car = findCar(e.carId);
-        lines += car->laps.size();
+        std::uint32_t previous = 0;
+        for (std::size_t i = 0; i < car->laps.size(); ++i) {
+            const TimedLap lap = car->laps[i];
+            bytes += std::max<std::size_t>(decimalDigits(i), 3) + 2 +
+                     std::max<std::size_t>(timeTextLength(lap.clock - previous), 9) + 2 +
+                     stateText(lap.state).size() + 1;
+            previous = lap.clock;
+        }
     }
-    return lines;
+    return bytes;
 }
 
 std::string Timing::timingText() const { return {}; }
@@ -437,5 +492,6 @@ void TimingGPL::loadLaps(const std::vector<CarLaps>& cars) {
         for (const LapTime& word : car.laps) e.laps.push_back(decodeLap(word));
         timingEntries.push_back(std::move(e));
     }
+    indexCars();
     cells = makeCells(timingEntries);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "data.h"
 
 namespace {
@@ -86,4 +91,63 @@ TEST(EventModel, CopiesShareTheEntryList) {
     event = Event();
     EXPECT_EQ(kept.getEntry(3).number, 12);
     EXPECT_TRUE(event.entries.items().empty());
+}
+
+namespace {
+
+// The first entry with the id, searched from the front.
+const Entry* firstEntry(const std::vector<Entry>& list, std::uint32_t carId) {
+    for (const Entry& e : list)
+        if (e.carId == carId) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(EventModel, IndexedLookupsMatchASearchFromTheFront) {
+    // Many entries whose ids repeat, in no order; each entry's number is its
+    // place in the list. Ids close together are looked up in a table by id,
+    // ids far apart (both ends of the range among them) by a search.
+    for (const bool farApart : {false, true}) {
+        SCOPED_TRACE(farApart ? "ids far apart" : "ids close together");
+        std::mt19937 rng(11);
+        std::vector<Entry> list;
+        for (int i = 0; i < 3000; ++i) {
+            std::uint32_t id = 1 + rng() % 2000;
+            if (farApart && i % 500 == 7) id = 0xFFFFFFFFu;
+            if (i % 500 == 8) id = 0;
+            list.push_back(entry(id, static_cast<std::int16_t>(i), "Team" + std::to_string(i)));
+        }
+        const Entries entries(list);
+        const Entries copy = entries;
+        ASSERT_EQ(entries.items().size(), list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) ASSERT_EQ(entries.items()[i].number, list[i].number);
+
+        std::vector<std::uint32_t> ids = {0u, 0xFFFFFFFFu, 0xFFFFFFFEu, 2001u, 2002u, 5999u, 6000u};
+        for (std::uint32_t id = 1; id <= 2000; ++id) ids.push_back(id);
+        for (const std::uint32_t id : ids) {
+            const Entry* want = firstEntry(list, id);
+            for (const Entries* e : {&entries, &copy}) {
+                const Entry* got = e->find(id);
+                if (!want) {
+                    EXPECT_EQ(got, nullptr) << id;
+                    EXPECT_TRUE(e->getEntry(id).notFound) << id;
+                    continue;
+                }
+                ASSERT_NE(got, nullptr) << id;
+                EXPECT_EQ(got->number, want->number) << id;
+                EXPECT_EQ(got, &e->items()[static_cast<std::size_t>(want->number)]) << id;
+                EXPECT_EQ(&e->getEntry(id), got) << id;
+            }
+        }
+    }
+}
+
+TEST(EventModel, ListSetFromOutsideIsStillSearched) {
+    Entries entries({entry(3, 12, "Lotus"), entry(5, 1, "Ferrari")});
+    entries.list = std::make_shared<const std::vector<Entry>>(
+        std::vector<Entry>{entry(5, 2, "BRM"), entry(4, 9, "Honda"), entry(5, 3, "Eagle")});
+    EXPECT_EQ(entries.getEntry(5).team, "BRM");
+    EXPECT_EQ(entries.getEntry(4).team, "Honda");
+    EXPECT_TRUE(entries.getEntry(3).notFound);
 }

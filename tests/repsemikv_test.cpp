@@ -221,7 +221,9 @@ TEST_F(SemikvReportTest, LapTimeTables) {
         repev::session(SessT::TESTING, ev.entries,
                        {{11, {16777000, 100 | invalid | unknown}}, {99, {}}}),
     };
-    EXPECT_EQ(only({Flag::LAPTIMES}),
+    const std::string doc = only({Flag::LAPTIMES});
+    EXPECT_EQ(semikvLaptimesLength(ev), doc.size() - startLine.size() - endLine.size());
+    EXPECT_EQ(doc,
               startLine +
                   "table_start;table_type=laptimes;table=Session 2 (TESTING) Car 3 laptimes;session=2;startnum=3;\n"
                   "lap=0;laptime=4:39:37.000;clock=4:39:37.000;remark=;\n"
@@ -242,7 +244,7 @@ TEST_F(SemikvReportTest, LongLapTableMatchesTheGenericFormat) {
                            "laptimes;session=1;startnum=3;\n";
     std::uint32_t previous = 0;
     for (std::size_t k = 0; k < car.laps.size(); ++k) {
-        const TimedLap& lap = car.laps[k];
+        const TimedLap lap = car.laps[k];
         expected += format("lap=%d;laptime=%s;clock=%s;remark=%s;\n", k,
                            formatTime(lap.clock - previous), formatTime(lap.clock),
                            stateWords(lap.state));
@@ -250,4 +252,5 @@ TEST_F(SemikvReportTest, LongLapTableMatchesTheGenericFormat) {
     }
     expected += "table_end;\n\n" + endLine;
     EXPECT_EQ(only({Flag::LAPTIMES}), expected);
+    EXPECT_EQ(semikvLaptimesLength(ev), expected.size() - startLine.size() - endLine.size());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "auxlib.h"
@@ -99,7 +100,16 @@ TEST(TimingFormat, FormatTime) {
         {0x80000002u, "596:31:23.650"},
         {0xFFFFFFFFu, "1193:02:47.295"},
     };
-    for (const auto& [ms, text] : cases) EXPECT_EQ(formatTime(ms), text) << ms;
+    for (const auto& [ms, text] : cases) {
+        EXPECT_EQ(formatTime(ms), text) << ms;
+        EXPECT_EQ(timeTextLength(ms), std::string_view(text).size()) << ms;
+    }
+    // Every length of every shape, at its edges.
+    for (std::uint32_t edge : {9999u, 10000u, 599999u, 600000u, 35999999u, 36000000u, 359999999u,
+                               360000000u, 3599999999u, 0x80000000u}) {
+        for (std::uint32_t ms = edge - 2; ms != edge + 2; ++ms)
+            EXPECT_EQ(timeTextLength(ms), formatTime(ms).size()) << ms;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -399,6 +409,7 @@ TEST_F(TimingTest, LapTimesText) {
         "\n";
     EXPECT_EQ(t->lapTimesText(9), car9);
     EXPECT_EQ(t->allLapTimesText(), car7 + "Car number -5 laptimes\n\n" + car9);
+    EXPECT_EQ(t->allLapTimesTextLength(), t->allLapTimesText().size());
 }
 
 TEST_F(TimingTest, LongLapTableMatchesTheGenericFormat) {
@@ -408,12 +419,13 @@ TEST_F(TimingTest, LongLapTableMatchesTheGenericFormat) {
     std::string expected = "Car number 3 laptimes\n";
     std::uint32_t previous = 0;
     for (std::size_t i = 0; i < t->timingEntries[0].laps.size(); ++i) {
-        const TimedLap& lap = t->timingEntries[0].laps[i];
+        const TimedLap lap = t->timingEntries[0].laps[i];
         expected += format("%3d: %9s  %s\n", i, formatTime(lap.clock - previous), stateWords(lap.state));
         previous = lap.clock;
     }
     expected += "\n";
     EXPECT_EQ(t->lapTimesText(3), expected);
+    EXPECT_EQ(t->allLapTimesTextLength(), expected.size());
 }
 
 TEST_F(TimingTest, CellsMatchAPlainSortOfEachRow) {
@@ -473,4 +485,209 @@ TEST_F(TimingTest, TimingOutlivesTheEventItWasMadeFor) {
     }
     EXPECT_EQ(session.timing->lapTimesText(7),
               "Car number 17 laptimes\n  0:     1.000  \n  1:  1:01.000  \n\n");
+}
+
+// ---------------------------------------------------------------------------
+// Compact tables and lookups by car id
+
+TEST(LapListTest, KeepsEveryClockAndState) {
+    const std::uint32_t clocks[] = {0, 1, 4500, 0x00FFFFFEu, 0x00FFFFFFu};
+    const std::uint8_t states[] = {0, 0x01, 0x10, 0x40, 0x51, 0xFF};
+    std::vector<TimedLap> plain;
+    for (const std::uint32_t clock : clocks)
+        for (const std::uint8_t state : states) plain.push_back(TimedLap{clock, state});
+    const LapList laps(plain);
+    ASSERT_EQ(laps.size(), plain.size());
+    std::size_t i = 0;
+    for (const TimedLap lap : laps) {
+        EXPECT_EQ(lap.clock, plain[i].clock) << i;
+        EXPECT_EQ(lap.state, plain[i].state) << i;
+        EXPECT_EQ(laps[i].clock, plain[i].clock) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, plain.size());
+    EXPECT_EQ(laps.back().clock, 0x00FFFFFFu);
+    EXPECT_EQ(laps.back().state, 0xFF);
+
+    // A clock comes from 24 bits of a lap word; more is a fault of the caller.
+    LapList more;
+    EXPECT_THROW(more.push_back(TimedLap{0x01000000u, 0}), Exception);
+    EXPECT_TRUE(more.empty());
+}
+
+namespace {
+
+// Cars with the given numbers of crossings and ids, crossing in a new order
+// at every row; every clock of a row differs.
+std::vector<std::vector<std::uint32_t>> crossingWords(const std::vector<std::uint32_t>& counts,
+                                                      std::mt19937& rng) {
+    std::vector<std::vector<std::uint32_t>> words(counts.size());
+    std::vector<std::uint32_t> place(counts.size());
+    std::iota(place.begin(), place.end(), 0u);
+    constexpr std::uint32_t states[] = {0, 0x40000000u, 0x10000000u, 0x80000000u, 0xD0000000u};
+    const std::uint32_t rows = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        if (row % 3 == 0) std::shuffle(place.begin(), place.end(), rng);
+        for (std::uint32_t k = 0; k < place.size(); ++k) {
+            const std::uint32_t c = place[k];
+            if (row < counts[c]) words[c].push_back((row * 3000u + k) | states[rng() % 5]);
+        }
+    }
+    return words;
+}
+
+// The rows as they were built before: each crossing put in its row, each
+// row sorted.
+std::vector<std::vector<TimingCell>> plainRows(const std::vector<TimingEntry>& list) {
+    std::vector<std::vector<TimingCell>> rows;
+    for (const TimingEntry& e : list) {
+        for (std::uint32_t i = 0; i < e.laps.size(); ++i) {
+            if (rows.size() <= i) rows.resize(i + 1);
+            rows[i].push_back(TimingCell{e.carId, e.driverId, i, e.laps[i].clock, e.laps[i].state});
+        }
+    }
+    for (auto& row : rows) std::sort(row.begin(), row.end());
+    return rows;
+}
+
+void expectSameCell(const TimingCell& got, const TimingCell& want) {
+    EXPECT_EQ(got.carId, want.carId);
+    EXPECT_EQ(got.driverId, want.driverId);
+    EXPECT_EQ(got.lapIndex, want.lapIndex);
+    EXPECT_EQ(got.clock, want.clock);
+    EXPECT_EQ(got.state, want.state);
+}
+
+// The race classification as it was made before, from plain rows.
+std::vector<RaceResult> plainClassification(const std::vector<std::vector<TimingCell>>& cells) {
+    std::vector<RaceResult> result;
+    if (cells.empty()) return result;
+    const auto lastRow = static_cast<std::uint32_t>(cells.size() - 1);
+    const TimingCell start = cells.front().front();
+    const TimingCell winner = cells.back().front();
+    std::vector<std::uint32_t> placed;
+    for (std::uint32_t k = lastRow + 1; k-- > 0;) {
+        const std::vector<TimingCell>& row = cells[k];
+        for (std::size_t p = 0; p < row.size(); ++p) {
+            const TimingCell& c = row[p];
+            if (std::find(placed.begin(), placed.end(), c.carId) != placed.end()) continue;
+            RaceResult r;
+            r.carId = c.carId;
+            r.driverId = c.driverId;
+            r.laps = k;
+            r.time = c.clock - start.clock;
+            if (k == lastRow) {
+                r.gap = c.clock - winner.clock;
+                r.diff = p == 0 ? 0 : c.clock - row[p - 1].clock;
+            } else {
+                const auto d = static_cast<std::int32_t>(c.clock - winner.clock);
+                if (d >= 0) {
+                    r.gap = static_cast<std::uint32_t>(d);
+                } else {
+                    r.gap = c.clock - row.front().clock;
+                    r.remark = "DNF";
+                }
+                r.diff = p == 0 ? noTime : c.clock - row[p - 1].clock;
+            }
+            result.push_back(r);
+            placed.push_back(c.carId);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST_F(TimingTest, CellsInOneListGiveTheRowsOfAPlainBuild) {
+    std::mt19937 rng(3);
+    std::vector<std::uint32_t> many;
+    for (int c = 0; c < 200; ++c) many.push_back(rng() % 31);
+    const std::vector<std::vector<std::uint32_t>> cases = {
+        {}, {0, 0}, {1}, {5000}, {3, 0, 7, 7, 1, 2}, {2, 4000, 1}, many};
+    for (const auto& counts : cases) {
+        SCOPED_TRACE(::testing::Message() << counts.size() << " cars");
+        const auto words = crossingWords(counts, rng);
+        std::vector<CarLaps> cars;
+        for (std::size_t c = 0; c < counts.size(); ++c)
+            cars.push_back(car(static_cast<std::uint32_t>(10 + c % 50), words[c]));
+        const auto t = timing(SessT::RACE, cars, Entries({entry(10, 1, 110), entry(11, 2, 111)}));
+        const auto want = plainRows(t->timingEntries);
+
+        ASSERT_EQ(t->cells.size(), want.size());
+        EXPECT_EQ(t->cells.empty(), want.empty());
+        std::size_t k = 0;
+        for (const TimingRow& row : t->cells) {
+            ASSERT_LT(k, want.size());
+            ASSERT_EQ(row.size(), want[k].size()) << "row " << k;
+            ASSERT_FALSE(row.empty());
+            std::size_t p = 0;
+            for (const TimingCell& cell : row) expectSameCell(cell, want[k][p++]);
+            expectSameCell(t->cells[k][0], want[k].front());
+            expectSameCell(t->cells[k].back(), want[k].back());
+            ++k;
+        }
+        EXPECT_EQ(k, want.size());
+        const std::vector<RaceResult> plain = plainClassification(want);
+        std::vector<Row> rows;
+        for (const RaceResult& r : plain)
+            rows.push_back({r.carId, r.laps, r.time, r.gap, r.diff, r.remark.c_str()});
+        expectRows(t->raceClassification(), rows);
+    }
+}
+
+TEST_F(TimingTest, LookupsByCarIdTakeTheFirstOfDuplicates) {
+    // Many cars whose ids repeat, some without an entry; entries repeat ids
+    // too. Every lookup must agree with a search from the front.
+    for (const bool farApart : {false, true}) {
+        SCOPED_TRACE(farApart ? "ids far apart" : "ids close together");
+        std::mt19937 rng(5);
+        std::vector<std::uint32_t> counts;
+        std::vector<std::uint32_t> ids;
+        for (int c = 0; c < 400; ++c) {
+            counts.push_back(rng() % 6);
+            ids.push_back(farApart && c % 97 == 3 ? 0xFFFFFFFFu : 1 + rng() % 300);
+        }
+        std::vector<Entry> list;
+        for (int i = 0; i < 350; ++i)
+            list.push_back(entry(1 + rng() % 320, static_cast<std::int16_t>(i), 5000u + i));
+        const Entries entries(list);
+        const auto words = crossingWords(counts, rng);
+        std::vector<CarLaps> cars;
+        for (std::size_t c = 0; c < counts.size(); ++c) cars.push_back(car(ids[c], words[c]));
+        const auto t = timing(SessT::PRACTICE, cars, entries);
+
+        ASSERT_EQ(t->timingEntries.size(), cars.size());
+        const auto firstCar = [&](std::uint32_t id) -> const TimingEntry* {
+            for (const TimingEntry& e : t->timingEntries)
+                if (e.carId == id) return &e;
+            return nullptr;
+        };
+        std::size_t lines = 0;
+        for (std::size_t c = 0; c < cars.size(); ++c) {
+            const TimingEntry& e = t->timingEntries[c];
+            EXPECT_EQ(e.carId, ids[c]);
+            ASSERT_EQ(e.laps.size(), words[c].size());
+            const Entry* owner = entries.find(ids[c]);
+            EXPECT_EQ(e.driverId, owner ? owner->drivers.list.front().id : 0u) << c;
+            // A car's table shows the laps of the first car with its id.
+            lines += 2 + firstCar(e.carId)->laps.size();
+        }
+        const std::string all = t->allLapTimesText();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')), lines);
+        EXPECT_EQ(t->allLapTimesTextLength(), all.size());
+
+        std::vector<std::uint32_t> asked = ids;
+        asked.insert(asked.end(), {0u, 0xFFFFFFFEu, 301u, 999u});
+        for (const std::uint32_t id : asked) {
+            const TimingEntry* want = firstCar(id);
+            const std::vector<TimedLap> laps = t->lapsOf(id);
+            ASSERT_EQ(laps.size(), want ? want->laps.size() : 0u) << id;
+            for (std::size_t i = 0; i < laps.size(); ++i) EXPECT_EQ(laps[i].clock, want->laps[i].clock) << id;
+            const std::string text = t->lapTimesText(id);
+            const std::string head = format("Car number %d laptimes\n", entries.getEntry(id).number);
+            EXPECT_EQ(text.rfind(head, 0), 0u) << id;
+            EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), laps.size() + 2)
+                << id;
+        }
+    }
 }
