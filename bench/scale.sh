@@ -57,12 +57,15 @@ run_once() {
 }
 
 # The best times of $rounds runs and the highest peak: sets best_ns,
-# best_cpu_ms, peak_kib and failed (a run's exit code, 0 when all went well).
+# best_cpu_ms, peak_kib, outcome (the last run's exit code) and failed (the
+# exit code of a run that ended otherwise than in $accepted, else 0).
+accepted=0
 measure() {
   best_ns=; best_cpu_ms=; peak_kib=0; failed=0
   for _ in $(seq "$rounds"); do
     run_once "$@"
-    if [ "$run_status" -ne 0 ]; then failed=$run_status; return; fi
+    outcome=$run_status
+    if [[ " $accepted " != *" $run_status "* ]]; then failed=$run_status; return; fi
     if [ -z "$best_ns" ] || [ "$run_ns" -lt "$best_ns" ]; then best_ns=$run_ns; fi
     if [ -z "$best_cpu_ms" ] || [ "$run_cpu_ms" -lt "$best_cpu_ms" ]; then best_cpu_ms=$run_cpu_ms; fi
     if [ "$run_kib" -gt "$peak_kib" ]; then peak_kib=$run_kib; fi
@@ -155,7 +158,9 @@ scale_row() {
       cells+=("$per")
     fi
     # shellcheck disable=SC2059
-    printf "${head[0]}\n" "${cells[@]}"
+    printf "${head[0]}" "${cells[@]}"
+    [ "$outcome" -ne 0 ] && printf '  exit %s: %s' "$outcome" "$(tail -1 "$work/stderr" | sed 's/.*: //')"
+    echo
     prev_cpu=$best_cpu_ms
     prev_kib=$kib
     if [ "$best_ns" -gt $((slow_s * 1000000000)) ]; then
@@ -181,7 +186,12 @@ scale_row() {
 echo "lapsift scale, $lapsift: best of $rounds runs, each within ${timeout_s}s and ${memory_mib} MiB" \
      "of address space; peak memory as resident KiB (start-up alone ${base_kib} KiB; growth counts" \
      "what is above it)"
-scale_row 3 "carset, N sections in a chain [sN : sN-1]" 1000 2000 4000 8000 16000 32000 64000 128000 256000
+# A chain copies its keys into every section after it, so a long one is
+# refused at the limit of inherited keys (exit 2): that refusal is what
+# keeps this row linear, and is timed like any run.
+accepted="0 2"
+scale_row 3 "carset, N sections in a chain [sN : sN-1]" 125 250 500 1000 2000 4000 8000 16000 32000 64000 128000 256000
+accepted=0
 scale_row 4 "carset, N sections" 6250 12500 25000 50000 100000 200000 400000 800000
 scale_row 5 "replay, N cars" 10000 20000 40000 80000 160000 320000
 scale_row 6 "replay, N laps; B/lap: bytes per lap above start-up" \
