@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "data.h"
+#include "event.h"
 #include "rpylib.h"
 
 // The time that has no value; prints as "-.---".
