@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "event.h"
-#include "rpylib.h"
+
+// The replay's records, which only the building of a timing reads.
+struct LapTime;
+struct CarLaps;
+struct RpySession;
 
 // The time that has no value; prints as "-.---".
 constexpr std::uint32_t noTime = 0x80000001u;
