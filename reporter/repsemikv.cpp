@@ -7,8 +7,7 @@
 
 #include "gemplus.h"
 #include "globals.h"
-#include "report.h"
-#include "reptxt.h"
+#include "repcommon.h"
 #include "timing.h"
 
 
@@ -20,8 +19,6 @@ thread_local std::string buffer;
 constexpr std::string_view escapedSemicolon = "\xCD\xBE";
 
 void plain(std::string_view text) { buffer += text; }
-
-std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
 
 constexpr std::string_view tableEnd = "table_end;\n\n";
 constexpr std::string_view endLine = "semikv_end;\n";

@@ -1,11 +1,9 @@
 #include "reptxt.h"
 
-#include <algorithm>
-
 #include "auxlib.h"
 #include "gemplus.h"
 #include "globals.h"
-#include "report.h"
+#include "repcommon.h"
 #include "timing.h"
 
 namespace {
@@ -17,33 +15,11 @@ void put(std::string_view fmt, const A&... args) {
     appendFormat(buffer, fmt, args...);
 }
 
-std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
-
-// The start number and driver of a result row, or the lookups' defaults.
-struct RowCar {
-    std::int16_t number;
-    std::string driver;
-};
-
-RowCar rowCar(const Event& event, std::uint32_t carId, std::uint32_t driverId) {
-    const Entry& entry = event.entries.getEntry(carId);
-    return {entry.number, driverName(entry.drivers.getDriver(driverId))};
-}
-
 std::string lapTimesHead(int number, const Session& session) {
     return format("Session %s (%s) Laptimes\n\n", number, toString(session.type));
 }
 
 }  // namespace
-
-std::vector<const Entry*> entriesByNumber(const Entries& entries) {
-    std::vector<const Entry*> sorted;
-    sorted.reserve(entries.items().size());
-    for (const Entry& entry : entries.items()) sorted.push_back(&entry);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry* a, const Entry* b) { return a->number < b->number; });
-    return sorted;
-}
 
 std::string& txtReport(const Data& data) {
     buffer.clear();
