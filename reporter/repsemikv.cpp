@@ -180,12 +180,11 @@ void semikvBestLaps(const Event& event, const Session& session, std::string_view
     plain(";\n");
     int pos = 0;
     for (const BestLapResult& row : rows) {
-        const Entry& entry = event.entries.getEntry(row.carId);
+        const RowCar car = rowCar(event, row.carId, row.driverId);
         kv("pos=%d;startnum=%s;drivername=%s;laptime=%s;gap=%s;lap=%s;clock=%s;"
            "lapsvalid=%s;lapstotal=%s;remark=%s;\n",
-           ++pos, entry.number, driverName(entry.drivers.getDriver(row.driverId)),
-           formatTime(row.lapTime), formatTime(row.gap), row.lap, formatTime(row.clock),
-           row.validLaps, row.totalLaps, row.remark);
+           ++pos, car.number, car.driver, formatTime(row.lapTime), formatTime(row.gap), row.lap,
+           formatTime(row.clock), row.validLaps, row.totalLaps, row.remark);
     }
     plain("table_end;\n\n");
 }
@@ -198,10 +197,10 @@ void semikvRaceResults(const Event& event, const Session& session) {
     plain("table_start;table=Race Results;\n");
     int pos = 0;
     for (const RaceResult& row : rows) {
-        const Entry& entry = event.entries.getEntry(row.carId);
+        const RowCar car = rowCar(event, row.carId, row.driverId);
         kv("pos=%d;startnum=%s;drivername=%s;laps=%s;clock=%s;gap=%s;diff=%s;remark=%s;\n",
-           ++pos, entry.number, driverName(entry.drivers.getDriver(row.driverId)), row.laps,
-           formatTime(row.time), formatTime(row.gap), formatTime(row.diff), row.remark);
+           ++pos, car.number, car.driver, row.laps, formatTime(row.time), formatTime(row.gap),
+           formatTime(row.diff), row.remark);
     }
     plain("table_end;\n\n");
 }
