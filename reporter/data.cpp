@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "auxlib.h"
 #include "console.h"
 #include "gemplus.h"
 #include "globals.h"

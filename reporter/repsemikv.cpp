@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auxlib.h"
 #include "gemplus.h"
 #include "globals.h"
 #include "repcommon.h"

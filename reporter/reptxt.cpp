@@ -1,6 +1,6 @@
 #include "reptxt.h"
 
-#include "auxlib.h"
+#include "format.h"
 #include "gemplus.h"
 #include "globals.h"
 #include "repcommon.h"
