@@ -28,6 +28,8 @@ void warningText(std::string_view source, int line, const std::string& text) {
 }
 
 void errorText(int exitCode, const std::string& text) {
-    conErr.writeLineFmt("Error: %s", text);
+    errorLine(text);
     std::exit(exitCode);
 }
+
+void errorLine(const std::string& text) { conErr.writeLineFmt("Error: %s", text); }

@@ -49,6 +49,8 @@ std::string fromCodePage(std::string_view bytes, std::uint32_t cp);
 
 void warningText(std::string_view source, int line, const std::string& text);
 [[noreturn]] void errorText(int exitCode, const std::string& text);
+// The line of errorText alone, for main to end the run itself.
+void errorLine(const std::string& text);
 
 template <class... A>
 void warning(std::string_view source, int line, std::string_view fmt, const A&... args) {

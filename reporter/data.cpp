@@ -107,7 +107,7 @@ std::vector<Event> makeEvent(const RpyGPL& rpy) {
     event.track = replayText(rpy.weekend.track());
     event.carsetDir = replayText(rpy.weekend.carsetDir());
 
-    if (auto failure = loadIni(carset, cstFile)) error(2, "%s", failure->what());
+    if (auto failure = loadIni(carset, cstFile)) throw ExitException(2, failure->what());
     if (hasOption("cst-auto") && !carsetLoaded(carset)) findCarset(event.carsetDir);
 
     // Entries first: every session's timing takes them.

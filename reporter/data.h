@@ -95,8 +95,8 @@ std::unique_ptr<Data> createData(Game game);
 // The description of the loaded carset; all empty without one.
 CarsetInfo carsetInfo();
 
-// The replay's one event. Loads the named carset (a failure ends the run
-// with exit code 2) or searches for one with "cst-auto".
+// The replay's one event. Loads the named carset (a failure throws
+// ExitException with exit code 2) or searches for one with "cst-auto".
 std::vector<Event> makeEvent(const RpyGPL& rpy);
 // One entry with one driver per driver record, in file order.
 std::vector<Entry> makeEntries(const RpyGPL& rpy);

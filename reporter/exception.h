@@ -20,3 +20,18 @@ private:
     std::string file_;
     int line_;
 };
+
+// A failure that ends the run as error() does: "Error: " and the message on
+// standard error, then the exit code. Code below main throws it instead of
+// ending the process; main writes the line and returns the code.
+class ExitException : public Exception {
+public:
+    ExitException(int exitCode, const std::string& message,
+                  std::source_location where = std::source_location::current())
+        : Exception(message, where), exitCode_(exitCode) {}
+    int exitCode() const { return exitCode_; }
+    const char* kind() const override { return "ExitException"; }
+
+private:
+    int exitCode_;
+};
