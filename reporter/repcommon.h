@@ -1,13 +1,40 @@
-// What both report writers share: the order of the entries, the names of
-// result rows and the room that lap tables take.
+// What both report writers share: the list of sections they follow, the
+// order of the entries, the names of result rows and the room that lap
+// tables take.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "event.h"
+
+class Data;
+class DataGPL;
+
+// The sections of a report, in the order that both formats write them. A
+// writer says how it writes each; writeSections says which a report has:
+// by the carset, the flags and each session's type.
+class ReportSections {
+public:
+    virtual ~ReportSections() = default;
+    virtual void carsetInfo(const DataGPL& data) = 0;
+    virtual void replayInfo(const Data& data) = 0;
+    virtual void eventInfo(const Event& event) = 0;
+    virtual void entryList(const Event& event) = 0;
+    // Where the entry list ends, whether or not it was written.
+    virtual void afterEntryList() {}
+    virtual void bestLaps(const Event& event, const Session& session, std::string_view title) = 0;
+    virtual void raceResults(const Event& event, const Session& session) = 0;
+    virtual void lapTimes(const Event& event) = 0;
+};
+
+// Every section of the report of data, its first event's last.
+void writeSections(const Data& data, ReportSections& writer);
+// The sections of data's first event; none when it has no event.
+void writeEventSections(const Data& data, ReportSections& writer);
 
 // The entries ordered by start number (signed), ties in list order. Both
 // report formats list the entries in this order; the event's list is

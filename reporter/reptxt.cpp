@@ -1,8 +1,6 @@
 #include "reptxt.h"
 
 #include "format.h"
-#include "gemplus.h"
-#include "globals.h"
 #include "repcommon.h"
 #include "timing.h"
 
@@ -19,55 +17,26 @@ std::string lapTimesHead(int number, const Session& session) {
     return format("Session %s (%s) Laptimes\n\n", number, toString(session.type));
 }
 
-}  // namespace
-
-std::string& txtReport(const Data& data) {
-    buffer.clear();
-    if (data.events.empty()) return buffer;
-
-    buffer.reserve(0x4000);
-    if (carsetLoaded(carset)) txtCarsetInfo(data.asGPL());
-    if (flagOn(Flag::REPLAY_INFO)) {
+// How the text report writes each section.
+struct TxtSections : ReportSections {
+    void carsetInfo(const DataGPL& data) override { txtCarsetInfo(data); }
+    void replayInfo(const Data& data) override {
         put("Replay Info\n");
         put("saver     : %s %s\n", data.saver1, data.saver2);
     }
-    txtEvent(data);
-    return buffer;
-}
-
-void txtCarsetInfo(const DataGPL& data) {
-    const CarsetInfo& info = data.cstInfo;
-    put("Carset Info\n");
-    if (!info.name.empty()) put("name      : %s\n", info.name);
-    if (!info.carDir.empty()) put("cardir    : %s\n", info.carDir);
-    if (!info.physics.empty()) put("physics   : %s\n", info.physics);
-    if (!info.shortId.empty()) put("shortid   : %s\n", info.shortId);
-    if (info.year != 0) put("year      : %s\n", info.year);
-}
-
-void txtEvent(const Data& data) {
-    if (data.events.empty()) return;
-    const Event& event = data.events.front();
-
-    if (flagOn(Flag::EVENT_INFO)) {
+    void eventInfo(const Event& event) override {
         put("Event Info\n");
         put("track     : %s\n", event.track);
         put("carset    : %s\n", event.carsetDir);
         put("\n");
     }
-    if (flagOn(Flag::ENTRY_LIST)) txtEntryList(event);
-    put("\n");
-
-    for (const Session& session : event.sessions) {
-        if (flagOn(Flag::PRACTICE_RESULTS) && session.type == SessT::PRACTICE)
-            txtBestLaps(event, session, "Practice Results");
-        if (flagOn(Flag::RACE_RESULTS) && session.type == SessT::RACE) {
-            txtRaceResults(event, session);
-            txtBestLaps(event, session, "Race Fastest Laps");
-        }
+    void entryList(const Event& event) override { txtEntryList(event); }
+    void afterEntryList() override { put("\n"); }
+    void bestLaps(const Event& event, const Session& session, std::string_view title) override {
+        txtBestLaps(event, session, title);
     }
-
-    if (flagOn(Flag::LAPTIMES)) {
+    void raceResults(const Event& event, const Session& session) override { txtRaceResults(event, session); }
+    void lapTimes(const Event& event) override {
         // Room for all tables at once: a report of many laps is mostly
         // these, and a buffer that grows is copied, holding it twice.
         std::size_t bytes = 0;
@@ -83,6 +52,33 @@ void txtEvent(const Data& data) {
             if (session.timing) session.timing->appendAllLapTimesText(buffer);
         }
     }
+};
+
+}  // namespace
+
+std::string& txtReport(const Data& data) {
+    buffer.clear();
+    if (data.events.empty()) return buffer;
+
+    buffer.reserve(0x4000);
+    TxtSections sections;
+    writeSections(data, sections);
+    return buffer;
+}
+
+void txtCarsetInfo(const DataGPL& data) {
+    const CarsetInfo& info = data.cstInfo;
+    put("Carset Info\n");
+    if (!info.name.empty()) put("name      : %s\n", info.name);
+    if (!info.carDir.empty()) put("cardir    : %s\n", info.carDir);
+    if (!info.physics.empty()) put("physics   : %s\n", info.physics);
+    if (!info.shortId.empty()) put("shortid   : %s\n", info.shortId);
+    if (info.year != 0) put("year      : %s\n", info.year);
+}
+
+void txtEvent(const Data& data) {
+    TxtSections sections;
+    writeEventSections(data, sections);
 }
 
 void txtEntryList(const Event& event) {
