@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format.h"
+
 namespace {
 
 const ChunkLbl fileLabel("YLPR");

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "auxlib.h"
+#include "exception.h"
 #include "platform.h"
 
 // The file system could not give a file's attributes. Kept apart from the

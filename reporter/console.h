@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "auxlib.h"
+#include "exception.h"
+#include "format.h"
 
 class ConsoleException : public Exception {
 public:

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "auxlib.h"
+#include "exception.h"
 
 class IniException : public Exception {
 public:

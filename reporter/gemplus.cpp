@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "auxlib.h"
 #include "console.h"
 #include "platform.h"
 #include "rpylib.h"

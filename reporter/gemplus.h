@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "auxlib.h"
+#include "exception.h"
 #include "dini.h"
 #include "enums.h"
 

@@ -225,7 +225,14 @@ void reportFailure(const std::string& kind, const std::string& where, const std:
 
 int runGuarded(const std::function<int()>& body) {
     try {
-        return body();
+        try {
+            return body();
+        } catch (const ExitException& e) {
+            // As error() would have ended it; a failure to write the line is
+            // handled below like any other.
+            errorLine(e.what());
+            return e.exitCode();
+        }
     } catch (const Exception& e) {
         reportFailure(e.kind(), format("@%s(%d)", e.file(), e.line()), e.what());
     } catch (const platform::SystemError& e) {

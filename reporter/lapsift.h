@@ -35,7 +35,8 @@ int makeReport(const std::string& replayFile, const std::string& outFile);
 // Writes the report of a failure that nothing caught on standard error.
 void reportFailure(const std::string& kind, const std::string& where, const std::string& message);
 // Runs body; a failure that leaves it is reported on standard error, naming
-// its kind, where it was raised and what failed, and gives exit code 1.
+// its kind, where it was raised and what failed, and gives exit code 1. An
+// ExitException gives "Error: " and its message, and its own exit code.
 int runGuarded(const std::function<int()>& body);
 
 // The whole run; returns the exit code (some outcomes end the process).

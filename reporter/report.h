@@ -1,7 +1,6 @@
 // The report of one replay and where it is written.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,8 +28,3 @@ private:
 // with CR LF line ends, whatever the platform: the file is a stored format.
 // The text is used up: for a file its line ends are widened where it lies.
 void writeOutput(std::string&& text, const std::string& outFile);
-
-// What a writer reserves for its lap tables: their bytes and room for the CR
-// that a report file gives each line, so that writeOutput widens the text
-// where it lies. No table line is shorter than 16 bytes.
-inline std::size_t roomForTables(std::size_t bytes) { return bytes + bytes / 16 + 16; }

@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "gemplus.h"
+#include "auxlib.h"
 #include "globals.h"
-#include "report.h"
-#include "reptxt.h"
+#include "repcommon.h"
 #include "timing.h"
 
 
@@ -20,8 +19,6 @@ thread_local std::string buffer;
 constexpr std::string_view escapedSemicolon = "\xCD\xBE";
 
 void plain(std::string_view text) { buffer += text; }
-
-std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
 
 constexpr std::string_view tableEnd = "table_end;\n\n";
 constexpr std::string_view endLine = "semikv_end;\n";
@@ -91,6 +88,34 @@ void kvFormatTo(std::string& out, std::string_view tmpl, std::span<const FmtArg>
     formatArgsTo(out, tmpl, args);
 }
 
+// How the semikv document writes each section.
+struct SemikvSections : ReportSections {
+    void carsetInfo(const DataGPL& data) override { semikvCarsetInfo(data); }
+    void replayInfo(const Data& data) override {
+        plain("table_start;table=Replay Info;\n");
+        kv("saver=%s %s;\n", data.saver1, data.saver2);
+        plain("table_end;\n\n");
+    }
+    void eventInfo(const Event& event) override {
+        plain("table_start;table=Event Info;\n");
+        kv("track=%s;", event.track);
+        kv("carset=%s;\n", event.carsetDir);
+        plain("table_end;\n\n");
+    }
+    void entryList(const Event& event) override { semikvEntryList(event); }
+    void bestLaps(const Event& event, const Session& session, std::string_view title) override {
+        semikvBestLaps(event, session, title);
+    }
+    void raceResults(const Event& event, const Session& session) override { semikvRaceResults(event, session); }
+    void lapTimes(const Event& event) override {
+        // Room for the tables and the end line at once: a document of many
+        // laps is mostly these, and a buffer that grows is copied, holding
+        // it twice.
+        buffer.reserve(buffer.size() + roomForTables(semikvLaptimesLength(event) + endLine.size()));
+        semikvLaptimes(event);
+    }
+};
+
 }  // namespace
 
 std::string kvFormat(std::string_view tmpl, std::span<const FmtArg> values) {
@@ -108,13 +133,8 @@ std::string& semikvReport(const Data& data) {
     buffer.reserve(0x4000);
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
                      lapsiftVersion);
-    if (carsetLoaded(carset)) semikvCarsetInfo(data.asGPL());
-    if (flagOn(Flag::REPLAY_INFO)) {
-        plain("table_start;table=Replay Info;\n");
-        kv("saver=%s %s;\n", data.saver1, data.saver2);
-        plain("table_end;\n\n");
-    }
-    semikvEvent(data);
+    SemikvSections sections;
+    writeSections(data, sections);
     plain(endLine);
     return buffer;
 }
@@ -129,33 +149,8 @@ void semikvCarsetInfo(const DataGPL& data) {
 }
 
 void semikvEvent(const Data& data) {
-    if (data.events.empty()) return;
-    const Event& event = data.events.front();
-
-    if (flagOn(Flag::EVENT_INFO)) {
-        plain("table_start;table=Event Info;\n");
-        kv("track=%s;", event.track);
-        kv("carset=%s;\n", event.carsetDir);
-        plain("table_end;\n\n");
-    }
-    if (flagOn(Flag::ENTRY_LIST)) semikvEntryList(event);
-
-    for (const Session& session : event.sessions) {
-        if (flagOn(Flag::PRACTICE_RESULTS) && session.type == SessT::PRACTICE)
-            semikvBestLaps(event, session, "Practice Results");
-        if (flagOn(Flag::RACE_RESULTS) && session.type == SessT::RACE) {
-            semikvRaceResults(event, session);
-            semikvBestLaps(event, session, "Race Fastest Laps");
-        }
-    }
-
-    if (flagOn(Flag::LAPTIMES)) {
-        // Room for the tables and the end line at once: a document of many
-        // laps is mostly these, and a buffer that grows is copied, holding
-        // it twice.
-        buffer.reserve(buffer.size() + roomForTables(semikvLaptimesLength(event) + endLine.size()));
-        semikvLaptimes(event);
-    }
+    SemikvSections sections;
+    writeEventSections(data, sections);
 }
 
 void semikvEntryList(const Event& event) {
@@ -183,12 +178,11 @@ void semikvBestLaps(const Event& event, const Session& session, std::string_view
     plain(";\n");
     int pos = 0;
     for (const BestLapResult& row : rows) {
-        const Entry& entry = event.entries.getEntry(row.carId);
+        const RowCar car = rowCar(event, row.carId, row.driverId);
         kv("pos=%d;startnum=%s;drivername=%s;laptime=%s;gap=%s;lap=%s;clock=%s;"
            "lapsvalid=%s;lapstotal=%s;remark=%s;\n",
-           ++pos, entry.number, driverName(entry.drivers.getDriver(row.driverId)),
-           formatTime(row.lapTime), formatTime(row.gap), row.lap, formatTime(row.clock),
-           row.validLaps, row.totalLaps, row.remark);
+           ++pos, car.number, car.driver, formatTime(row.lapTime), formatTime(row.gap), row.lap,
+           formatTime(row.clock), row.validLaps, row.totalLaps, row.remark);
     }
     plain("table_end;\n\n");
 }
@@ -201,10 +195,10 @@ void semikvRaceResults(const Event& event, const Session& session) {
     plain("table_start;table=Race Results;\n");
     int pos = 0;
     for (const RaceResult& row : rows) {
-        const Entry& entry = event.entries.getEntry(row.carId);
+        const RowCar car = rowCar(event, row.carId, row.driverId);
         kv("pos=%d;startnum=%s;drivername=%s;laps=%s;clock=%s;gap=%s;diff=%s;remark=%s;\n",
-           ++pos, entry.number, driverName(entry.drivers.getDriver(row.driverId)), row.laps,
-           formatTime(row.time), formatTime(row.gap), formatTime(row.diff), row.remark);
+           ++pos, car.number, car.driver, row.laps, formatTime(row.time), formatTime(row.gap),
+           formatTime(row.diff), row.remark);
     }
     plain("table_end;\n\n");
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "auxlib.h"
+#include "format.h"
 #include "data.h"
 
 // Written into the start line of every document.

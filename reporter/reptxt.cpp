@@ -1,11 +1,7 @@
 #include "reptxt.h"
 
-#include <algorithm>
-
-#include "auxlib.h"
-#include "gemplus.h"
-#include "globals.h"
-#include "report.h"
+#include "format.h"
+#include "repcommon.h"
 #include "timing.h"
 
 namespace {
@@ -17,81 +13,30 @@ void put(std::string_view fmt, const A&... args) {
     appendFormat(buffer, fmt, args...);
 }
 
-std::string driverName(const Driver& d) { return d.firstName + " " + d.lastName; }
-
-// The start number and driver of a result row, or the lookups' defaults.
-struct RowCar {
-    std::int16_t number;
-    std::string driver;
-};
-
-RowCar rowCar(const Event& event, std::uint32_t carId, std::uint32_t driverId) {
-    const Entry& entry = event.entries.getEntry(carId);
-    return {entry.number, driverName(entry.drivers.getDriver(driverId))};
-}
-
 std::string lapTimesHead(int number, const Session& session) {
     return format("Session %s (%s) Laptimes\n\n", number, toString(session.type));
 }
 
-}  // namespace
-
-std::vector<const Entry*> entriesByNumber(const Entries& entries) {
-    std::vector<const Entry*> sorted;
-    sorted.reserve(entries.items().size());
-    for (const Entry& entry : entries.items()) sorted.push_back(&entry);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Entry* a, const Entry* b) { return a->number < b->number; });
-    return sorted;
-}
-
-std::string& txtReport(const Data& data) {
-    buffer.clear();
-    if (data.events.empty()) return buffer;
-
-    buffer.reserve(0x4000);
-    if (carsetLoaded(carset)) txtCarsetInfo(data.asGPL());
-    if (flagOn(Flag::REPLAY_INFO)) {
+// How the text report writes each section.
+struct TxtSections : ReportSections {
+    void carsetInfo(const DataGPL& data) override { txtCarsetInfo(data); }
+    void replayInfo(const Data& data) override {
         put("Replay Info\n");
         put("saver     : %s %s\n", data.saver1, data.saver2);
     }
-    txtEvent(data);
-    return buffer;
-}
-
-void txtCarsetInfo(const DataGPL& data) {
-    const CarsetInfo& info = data.cstInfo;
-    put("Carset Info\n");
-    if (!info.name.empty()) put("name      : %s\n", info.name);
-    if (!info.carDir.empty()) put("cardir    : %s\n", info.carDir);
-    if (!info.physics.empty()) put("physics   : %s\n", info.physics);
-    if (!info.shortId.empty()) put("shortid   : %s\n", info.shortId);
-    if (info.year != 0) put("year      : %s\n", info.year);
-}
-
-void txtEvent(const Data& data) {
-    if (data.events.empty()) return;
-    const Event& event = data.events.front();
-
-    if (flagOn(Flag::EVENT_INFO)) {
+    void eventInfo(const Event& event) override {
         put("Event Info\n");
         put("track     : %s\n", event.track);
         put("carset    : %s\n", event.carsetDir);
         put("\n");
     }
-    if (flagOn(Flag::ENTRY_LIST)) txtEntryList(event);
-    put("\n");
-
-    for (const Session& session : event.sessions) {
-        if (flagOn(Flag::PRACTICE_RESULTS) && session.type == SessT::PRACTICE)
-            txtBestLaps(event, session, "Practice Results");
-        if (flagOn(Flag::RACE_RESULTS) && session.type == SessT::RACE) {
-            txtRaceResults(event, session);
-            txtBestLaps(event, session, "Race Fastest Laps");
-        }
+    void entryList(const Event& event) override { txtEntryList(event); }
+    void afterEntryList() override { put("\n"); }
+    void bestLaps(const Event& event, const Session& session, std::string_view title) override {
+        txtBestLaps(event, session, title);
     }
-
-    if (flagOn(Flag::LAPTIMES)) {
+    void raceResults(const Event& event, const Session& session) override { txtRaceResults(event, session); }
+    void lapTimes(const Event& event) override {
         // Room for all tables at once: a report of many laps is mostly
         // these, and a buffer that grows is copied, holding it twice.
         std::size_t bytes = 0;
@@ -107,6 +52,33 @@ void txtEvent(const Data& data) {
             if (session.timing) session.timing->appendAllLapTimesText(buffer);
         }
     }
+};
+
+}  // namespace
+
+std::string& txtReport(const Data& data) {
+    buffer.clear();
+    if (data.events.empty()) return buffer;
+
+    buffer.reserve(0x4000);
+    TxtSections sections;
+    writeSections(data, sections);
+    return buffer;
+}
+
+void txtCarsetInfo(const DataGPL& data) {
+    const CarsetInfo& info = data.cstInfo;
+    put("Carset Info\n");
+    if (!info.name.empty()) put("name      : %s\n", info.name);
+    if (!info.carDir.empty()) put("cardir    : %s\n", info.carDir);
+    if (!info.physics.empty()) put("physics   : %s\n", info.physics);
+    if (!info.shortId.empty()) put("shortid   : %s\n", info.shortId);
+    if (info.year != 0) put("year      : %s\n", info.year);
+}
+
+void txtEvent(const Data& data) {
+    TxtSections sections;
+    writeEventSections(data, sections);
 }
 
 void txtEntryList(const Event& event) {

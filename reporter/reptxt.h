@@ -1,10 +1,8 @@
 // The plain-text report: aligned columns for a fixed-width font.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "data.h"
 
@@ -19,8 +17,3 @@ void txtEvent(const Data& data);
 void txtEntryList(const Event& event);
 void txtBestLaps(const Event& event, const Session& session, std::string_view title);
 void txtRaceResults(const Event& event, const Session& session);
-
-// The entries ordered by start number (signed), ties in list order. Both
-// report formats list the entries in this order; the event's list is
-// untouched, and holds the entries pointed to.
-std::vector<const Entry*> entriesByNumber(const Entries& entries);

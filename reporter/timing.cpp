@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "auxlib.h"
+#include "rpylib.h"
 
 std::uint8_t lapState(std::uint8_t flagByte) {
     std::uint8_t state = 0;

@@ -14,8 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "data.h"
-#include "rpylib.h"
+#include "event.h"
+
+// The replay's records, which only the building of a timing reads.
+struct LapTime;
+struct CarLaps;
+struct RpySession;
 
 // The time that has no value; prints as "-.---".
 constexpr std::uint32_t noTime = 0x80000001u;

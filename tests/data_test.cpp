@@ -371,16 +371,18 @@ TEST_F(DataLoad, LoadTwiceReplacesEverything) {
     EXPECT_EQ(data_->events[0].sessions.size(), 2u);
 }
 
-TEST_F(DataLoad, NamedCarsetThatFailsEndsTheRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(DataLoad, NamedCarsetThatFailsEndsTheRunWithTwo) {
     const std::string path = dir_.write("bad%s.cst", "[Carset]\r\nthis line has no key\r\n");
-    rpyb::writeFile(dir_.file("test.rpy"), rpyb::buildReplay(rpyb::smallReplay()));
-    RpyFile file(dir_.file("test.rpy"));
-    file.readFileChunk();
     cstFile = path;
-    DataGPL data;
-    // The path comes out as it is, per-cent sign and all.
-    EXPECT_EXIT(data.load(file), testing::ExitedWithCode(2), "Error: .*bad%s\\.cst: Syntax error");
+    try {
+        load(rpyb::smallReplay());
+        ADD_FAILURE() << "no failure";
+    } catch (const ExitException& e) {
+        EXPECT_EQ(e.exitCode(), 2);
+        // The path comes out as it is, per-cent sign and all.
+        EXPECT_EQ(std::string(e.what()), path + ": Syntax error at line 1");
+    }
+    EXPECT_EQ(err_, "");
 }
 
 TEST(Data, CreateDataByGame) {

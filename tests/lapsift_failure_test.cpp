@@ -29,6 +29,22 @@ TEST(RunGuarded, ASystemFailureKeepsItsStepAndPlace) {
     EXPECT_EQ(runGuarded([] { return 4; }), 4);
 }
 
+TEST(RunGuarded, AnExitFailureEndsTheRunAsErrorDoes) {
+    // The message as it is (a per-cent sign too), and the code as given.
+    const struct {
+        int code;
+        const char* message;
+    } cases[] = {{2, "bad%s.cst: Syntax error at line 0"}, {-1, "cannot go on"}};
+    for (const auto& c : cases) {
+        int code = 0;
+        const std::string err = stderrOf([&] {
+            code = runGuarded([&]() -> int { throw ExitException(c.code, c.message); });
+        });
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(err, std::string("Error: ") + c.message + "\n");
+    }
+}
+
 // Runs in a working folder that is deleted under it (POSIX only: Windows
 // does not let a process's working folder go).
 class GoneWorkingFolder : public testing::Test {

@@ -10,6 +10,7 @@
 
 #include "auxlib.h"
 #include "reportevent.h"
+#include "rpylib.h"
 #include "timing.h"
 
 namespace {
