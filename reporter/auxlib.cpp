@@ -1,9 +1,11 @@
 #include "auxlib.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console.h"
 #include "platform.h"
+#include "utf8.h"
 
 namespace {
 
@@ -170,16 +172,19 @@ std::uint32_t codePage = platform::consoleOutputCodePage();
 void initCodePage() { codePage = platform::consoleOutputCodePage(); }
 
 std::string fromCodePage(std::string_view bytes, std::uint32_t cp) {
-    auto end = bytes.find('\0');
-    if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-    bool ascii = true;
-    for (unsigned char c : bytes)
-        if (c >= 0x80) ascii = false;
-    if (ascii) return std::string(bytes);
+    return convertText(bytes, cp, Conversion::toUtf8);
+}
+
+std::string convertText(std::string_view text, std::uint32_t cp, Conversion way, std::source_location where) {
+    text = text.substr(0, text.find('\0'));
+    if (utf8::isAscii(text)) return std::string(text);
     try {
-        return platform::codePageToUtf8(bytes, cp);
+        if (way == Conversion::toUtf8) return platform::codePageToUtf8(text, cp);
+        std::string out = platform::utf8ToCodePage(text, cp);
+        out.resize(std::min(out.size(), out.find('\0')));
+        return out;
     } catch (const platform::SystemError& e) {
-        throw Exception(std::string("Couldn't convert string: ") + e.what());
+        throw Exception(std::string("Couldn't convert string: ") + e.what(), where);
     }
 }
 

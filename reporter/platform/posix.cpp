@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform.h"
+#include "utf8.h"
 
 namespace platform {
 
@@ -32,53 +33,13 @@ constexpr char32_t cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one code point at i; an invalid sequence gives U+FFFD for one byte.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    static constexpr char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return cp;
-}
+// What an invalid UTF-8 sequence gives for its first byte, as in the
+// system's own conversions.
+constexpr auto replacement = [](unsigned char) { return U'\uFFFD'; };
 
 std::string sanitizeUtf8(std::string_view s) {
     std::string out;
-    for (std::size_t i = 0; i < s.size();) appendUtf8(out, nextCodePoint(s, i));
+    for (std::size_t i = 0; i < s.size();) utf8::append(out, utf8::next(s, i, replacement));
     return out;
 }
 
@@ -175,9 +136,9 @@ std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
         std::string out;
         for (unsigned char c : bytes) {
             if (c >= 0x80 && c < 0xA0)
-                appendUtf8(out, cp1252High[c - 0x80]);
+                utf8::append(out, cp1252High[c - 0x80]);
             else
-                appendUtf8(out, c);
+                utf8::append(out, c);
         }
         return out;
     }
@@ -185,11 +146,11 @@ std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
     return iconvConvert(bytes, "UTF-8", "CP" + std::to_string(codePage));
 }
 
-std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage) {
+std::string utf8ToCodePage(std::string_view text, std::uint32_t codePage) {
     if (isWindows1252(codePage)) {
         std::string out;
-        for (std::size_t i = 0; i < utf8.size();) {
-            char32_t cp = nextCodePoint(utf8, i);
+        for (std::size_t i = 0; i < text.size();) {
+            const char32_t cp = utf8::next(text, i, replacement);
             char byte = '?';  // the code page's default character
             if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
                 byte = static_cast<char>(cp);
@@ -201,8 +162,8 @@ std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage) {
         }
         return out;
     }
-    if (codePage == utf8CodePage) return sanitizeUtf8(utf8);
-    return iconvConvert(utf8, "CP" + std::to_string(codePage) + "//TRANSLIT", "UTF-8");
+    if (codePage == utf8CodePage) return sanitizeUtf8(text);
+    return iconvConvert(text, "CP" + std::to_string(codePage) + "//TRANSLIT", "UTF-8");
 }
 
 std::uint32_t consoleOutputCodePage() { return utf8CodePage; }
