@@ -109,71 +109,83 @@ WeekendInfo::SessionEntry WeekendInfo::sessionEntry(int index) const {
     return {view.i16(at), view.i16(at + 2), view.u32(at + 4)};
 }
 
-std::vector<SessInfo> WeekendInfo::sessions() const {
-    std::vector<SessInfo> result;
-    for (int i = 0; i < entryCount; ++i) {
-        const SessionEntry e = sessionEntry(i);
+namespace {
+
+// Walks the session entries in order, up to the one whose length marks the
+// last session: visit(entry) gets each, and false from it ends the walk. An
+// entry of a type that is neither a session nor 0 is a failure before it is
+// visited.
+template <class Visit>
+void walkSessionEntries(const WeekendInfo& weekend, Visit visit) {
+    for (int i = 0; i < WeekendInfo::entryCount; ++i) {
+        const WeekendInfo::SessionEntry e = weekend.sessionEntry(i);
         switch (e.type) {
             case 0:
-                warning("rpylib", __LINE__, "No session data found");
-                return {};
             case static_cast<std::int16_t>(SessT::TESTING):
             case static_cast<std::int16_t>(SessT::PRACTICE):
             case static_cast<std::int16_t>(SessT::RACE):
-                result.push_back({static_cast<SessT>(e.type), e.laps, floatBitsToInt(e.lengthBits)});
                 break;
             default:
                 unknownSessionType(e.type);
         }
-        if (e.lengthBits == lastSessionLengthBits) break;
+        if (!visit(e) || e.lengthBits == lastSessionLengthBits) return;
     }
+}
+
+}  // namespace
+
+std::vector<SessInfo> WeekendInfo::sessions() const {
+    std::vector<SessInfo> result;
+    bool noData = false;
+    walkSessionEntries(*this, [&](const SessionEntry& e) {
+        if (e.type == 0) {
+            warning("rpylib", __LINE__, "No session data found");
+            noData = true;
+            return false;
+        }
+        result.push_back({static_cast<SessT>(e.type), e.laps, floatBitsToInt(e.lengthBits)});
+        return true;
+    });
+    if (noData) return {};
     if (sessionCount() != result.size()) throw Exception("Inconsistent session info");
     return result;
 }
 
 void WeekendInfo::printSessions() const {
-    for (int i = 0; i < entryCount; ++i) {
-        const SessionEntry e = sessionEntry(i);
-        switch (e.type) {
-            case 0:
-                conErr.writeLine("No session data found.");
-                return;
-            case static_cast<std::int16_t>(SessT::TESTING):
+    walkSessionEntries(*this, [](const SessionEntry& e) {
+        if (e.type == 0) {
+            conErr.writeLine("No session data found.");
+            return false;
+        }
+        switch (static_cast<SessT>(e.type)) {
+            case SessT::TESTING:
                 if (e.laps == noLapLimit)
                     conOut.writeLine("Session: TESTING");
                 else
                     conOut.writeLineFmt("Unknown TESTING session data %d", e.laps);
                 break;
-            case static_cast<std::int16_t>(SessT::PRACTICE):
+            case SessT::PRACTICE:
                 if (e.laps == noLapLimit)
-                    conOut.writeLineFmt("Session: PRACTICE length: %ds",
-                                        floatBitsToInt(e.lengthBits));
+                    conOut.writeLineFmt("Session: PRACTICE length: %ds", floatBitsToInt(e.lengthBits));
                 else
                     conOut.writeLineFmt("Unknown PRACTICE session data %d", e.laps);
                 break;
-            case static_cast<std::int16_t>(SessT::RACE):
+            case SessT::RACE:
                 conOut.writeLineFmt("Session: RACE laps: %d", e.laps);
                 break;
-            default:
-                unknownSessionType(e.type);
         }
-        if (e.lengthBits == lastSessionLengthBits) return;
-    }
+        return true;
+    });
 }
 
 std::int32_t WeekendInfo::raceLaps() const {
-    for (int i = 0; i < entryCount; ++i) {
-        const SessionEntry e = sessionEntry(i);
-        switch (e.type) {
-            case static_cast<std::int16_t>(SessT::RACE): return e.laps;
-            case 0:
-            case static_cast<std::int16_t>(SessT::TESTING):
-            case static_cast<std::int16_t>(SessT::PRACTICE): break;
-            default: unknownSessionType(e.type);
-        }
-        if (e.lengthBits == lastSessionLengthBits) break;
-    }
-    return 0;
+    std::int32_t laps = 0;
+    walkSessionEntries(*this, [&laps](const SessionEntry& e) {
+        if (e.type != static_cast<std::int16_t>(SessT::RACE)) return true;
+        laps = e.laps;
+        return false;
+    });
+    return laps;
 }
 
 // ---- RpyFile
