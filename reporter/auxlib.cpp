@@ -169,8 +169,6 @@ void formatArgsTo(std::string& out, std::string_view fmt, std::span<const FmtArg
 
 std::uint32_t codePage = platform::consoleOutputCodePage();
 
-void initCodePage() { codePage = platform::consoleOutputCodePage(); }
-
 std::string fromCodePage(std::string_view bytes, std::uint32_t cp) {
     return convertText(bytes, cp, Conversion::toUtf8);
 }

@@ -104,7 +104,6 @@ std::size_t utf8Length(std::string_view s);
 
 // The console output code page as it was at start-up.
 extern std::uint32_t codePage;
-void initCodePage();
 
 // Zero-terminated bytes in a code page (0 = the system's ANSI code page) to
 // UTF-8. Reads up to the first zero byte or the end of the view.

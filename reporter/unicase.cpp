@@ -5,8 +5,6 @@
 #include "unicase_data.h"
 #include "utf8.h"
 
-const char* unicaseVersion() { return unicase_data::unicodeVersion; }
-
 std::size_t lowerCase(char32_t cp, char32_t out[3]) {
     using namespace unicase_data;
     auto s = std::lower_bound(singles.begin(), singles.end(), cp,

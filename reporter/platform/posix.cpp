@@ -2,7 +2,6 @@
 // console speaks UTF-8.
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -22,6 +21,7 @@ namespace platform {
 
 namespace {
 
+constexpr std::uint32_t ansiCodePage = 0;
 constexpr std::uint32_t utf8CodePage = 65001;
 
 // 0x80..0x9F of Windows-1252; the five holes map to the C1 control of the
@@ -43,23 +43,11 @@ std::string sanitizeUtf8(std::string_view s) {
     return out;
 }
 
-std::string iconvConvert(std::string_view in, const std::string& to, const std::string& from) {
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw SystemError(std::strerror(errno));
-    std::string out(in.size() * 4 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    char* dst = out.data();
-    std::size_t dstLeft = out.size();
-    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    int err = errno;
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw SystemError(std::strerror(err));
-    out.resize(out.size() - dstLeft);
-    return out;
+// Only the code pages lapsift meets here are converted.
+[[noreturn]] void notConverted(std::uint32_t codePage) {
+    throw SystemError("code page " + std::to_string(codePage) +
+                      " is not converted on this system (only 0 and 65001 are)");
 }
-
-bool isWindows1252(std::uint32_t cp) { return cp == 0 || cp == 1252; }
 
 std::string kindOf(mode_t mode) {
     if (S_ISREG(mode)) return "a regular file";
@@ -132,7 +120,7 @@ Attributes attributes(const std::string& path) {
 }
 
 std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
-    if (isWindows1252(codePage)) {
+    if (codePage == ansiCodePage) {
         std::string out;
         for (unsigned char c : bytes) {
             if (c >= 0x80 && c < 0xA0)
@@ -143,11 +131,11 @@ std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
         return out;
     }
     if (codePage == utf8CodePage) return sanitizeUtf8(bytes);
-    return iconvConvert(bytes, "UTF-8", "CP" + std::to_string(codePage));
+    notConverted(codePage);
 }
 
 std::string utf8ToCodePage(std::string_view text, std::uint32_t codePage) {
-    if (isWindows1252(codePage)) {
+    if (codePage == ansiCodePage) {
         std::string out;
         for (std::size_t i = 0; i < text.size();) {
             const char32_t cp = utf8::next(text, i, replacement);
@@ -163,7 +151,7 @@ std::string utf8ToCodePage(std::string_view text, std::uint32_t codePage) {
         return out;
     }
     if (codePage == utf8CodePage) return sanitizeUtf8(text);
-    return iconvConvert(text, "CP" + std::to_string(codePage) + "//TRANSLIT", "UTF-8");
+    notConverted(codePage);
 }
 
 std::uint32_t consoleOutputCodePage() { return utf8CodePage; }
