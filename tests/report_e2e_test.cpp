@@ -258,6 +258,32 @@ TEST_F(ReportRun, CarsetNamedAndSearched) {
     EXPECT_EQ(bad.out, "");
 }
 
+// Make and class are signed: a make of -1 reads no built-in name table
+// (their index is 0..6) and names the car by the unknown-make texts, or by
+// the carset's section "Car-1".
+TEST_F(ReportRun, NegativeMakeAndClass) {
+    rpyb::ReplayDesc d = rpyb::smallReplay();
+    d.drivers[2].make = -1;
+    d.drivers[2].carClass = -1;
+    dir.write("minus.rpy", rpyb::buildReplay(d));
+
+    RunResult txt = lapsift({"minus.rpy"}, dir.path());
+    EXPECT_EQ(txt.exitCode, 0) << txt.err;
+    EXPECT_EQ(txt.err, "");
+    EXPECT_TRUE(contains(lf(txt.out), "  5 unkTeam255                    unkMake255             unkEngine255"))
+        << txt.out;
+    RunResult kv = lapsift({"--format=semikv", "minus.rpy"}, dir.path());
+    EXPECT_EQ(kv.exitCode, 0) << kv.err;
+    EXPECT_TRUE(contains(kv.out, "startnum=5;team=unkTeam255;chassis=unkMake255;engine=unkEngine255;")) << kv.out;
+
+    cstb::CarsetDesc carset = cstb::carset1967();
+    carset.cars.push_back({-1, "Minus Team", "Minus Car", "Minus V8"});
+    dir.write("minus.cst", cstb::buildCarset(carset));
+    RunResult named = lapsift({"--format=semikv", "--cst", "minus.cst", "minus.rpy"}, dir.path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(contains(named.out, "startnum=5;team=Minus Team;chassis=Minus Car;engine=Minus V8;")) << named.out;
+}
+
 TEST_F(ReportRun, RefusedReplaysEndWithOne) {
     rpyb::ReplayDesc other = rpyb::smallReplay();
     other.version = 0x00000105;  // another game's version word
