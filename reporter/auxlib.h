@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "textroom.h"
 
 // Every failure of lapsift carries its message and where it was raised.
 class Exception : public std::runtime_error {
@@ -81,13 +84,17 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    // Where to write at least `bytes` (at most blockSize); commit() then
-    // takes the text up to the end it is given.
-    char* room(std::size_t bytes) {
+    // Room for `bytes` more (at most blockSize); commit() then takes the text
+    // up to where the room has come.
+    TextRoom room(std::size_t bytes) {
+        assert(bytes <= blockSize);
         if (static_cast<std::size_t>(block_ + blockSize - end_) < bytes) flush();
-        return end_;
+        return {end_, end_ + bytes};
     }
-    void commit(char* end) { end_ = end; }
+    void commit(const TextRoom& rest) {
+        assert(end_ <= rest.at() && rest.at() <= block_ + blockSize);
+        end_ = rest.at();
+    }
     void flush() {
         out_.append(block_, end_);
         end_ = block_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <numeric>
@@ -13,6 +14,12 @@
 #include "timing.h"
 
 namespace {
+
+#ifdef NDEBUG
+constexpr bool debugChecks = false;
+#else
+constexpr bool debugChecks = true;
+#endif
 
 constexpr std::uint32_t offTrack = 0x40000000u;
 constexpr std::uint32_t invalid = 0x10000000u;
@@ -110,6 +117,69 @@ TEST(TimingFormat, FormatTime) {
         for (std::uint32_t ms = edge - 2; ms != edge + 2; ++ms)
             EXPECT_EQ(timeTextLength(ms), formatTime(ms).size()) << ms;
     }
+}
+
+// Each writer gets no more room than it says it needs, so a write past it is
+// an overflow that the sanitizers see, and hands back the room after its text.
+TEST(TimingFormat, PutNumberAndPutTimeKeepToTheirRoom) {
+    const auto check = [](std::size_t need, const auto& put, std::string_view text) {
+        const auto buf = std::make_unique<char[]>(need);
+        const TextRoom rest = put(TextRoom(buf.get(), buf.get() + need));
+        EXPECT_EQ(std::string_view(buf.get(), static_cast<std::size_t>(rest.at() - buf.get())), text);
+        EXPECT_EQ(rest.left(), need - std::min(need, text.size()));
+    };
+    struct NumberCase {
+        std::uint64_t value;
+        std::size_t width;
+        std::string_view text;
+    };
+    const NumberCase numbers[] = {
+        {0, 0, "0"},
+        {7, 3, "  7"},
+        {42, 3, " 42"},
+        {999, 3, "999"},
+        {1000, 3, "1000"},
+        {5, 9, "        5"},
+        {123456, 9, "   123456"},
+        {UINT64_MAX, 0, "18446744073709551615"},
+        {UINT64_MAX, 9, "18446744073709551615"},
+    };
+    for (const auto& c : numbers)
+        check(std::max(c.width, maxNumberText),
+              [&](TextRoom room) { return putNumber(room, c.value, c.width); }, c.text);
+
+    struct TimeCase {
+        std::uint32_t ms;
+        std::size_t width;
+        std::string_view text;
+    };
+    const TimeCase times[] = {
+        {0, 9, "    0.000"},
+        {83456, 9, " 1:23.456"},
+        {600000, 9, "10:00.000"},
+        {noTime, 9, "    -.---"},
+        {noTime, 0, "-.---"},
+        {3723004, 0, "1:02:03.004"},
+        {0xFFFFFFFFu, 9, "1193:02:47.295"},
+    };
+    for (const auto& c : times)
+        check(maxTimeText, [&](TextRoom room) { return putTime(room, c.ms, c.width); }, c.text);
+}
+
+TEST(TimingFormatDeathTest, LessRoomThanStatedFailsInDebugBuilds) {
+    if (!debugChecks) GTEST_SKIP() << "a release build does not check";
+    char buf[BlockWriter::blockSize];
+    EXPECT_DEATH(putTime(TextRoom(buf, buf + maxTimeText - 1), 0, 0), "");
+    EXPECT_DEATH(putNumber(TextRoom(buf, buf + maxNumberText - 1), 1, 0), "");
+    EXPECT_DEATH(putNumber(TextRoom(buf, buf + 8), 1, 9), "");
+    EXPECT_DEATH(
+        {
+            std::string out;
+            BlockWriter writer(out);
+            TextRoom room = writer.room(4);
+            room.put("five!");
+        },
+        "");
 }
 
 // ---------------------------------------------------------------------------
