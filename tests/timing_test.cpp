@@ -122,48 +122,39 @@ TEST(TimingFormat, FormatTime) {
 // Each writer gets no more room than it says it needs, so a write past it is
 // an overflow that the sanitizers see, and hands back the room after its text.
 TEST(TimingFormat, PutNumberAndPutTimeKeepToTheirRoom) {
-    const auto check = [](std::size_t need, const auto& put, std::string_view text) {
-        const auto buf = std::make_unique<char[]>(need);
-        const TextRoom rest = put(TextRoom(buf.get(), buf.get() + need));
-        EXPECT_EQ(std::string_view(buf.get(), static_cast<std::size_t>(rest.at() - buf.get())), text);
-        EXPECT_EQ(rest.left(), need - std::min(need, text.size()));
-    };
-    struct NumberCase {
+    struct Case {
+        bool time;  // putTime, else putNumber
         std::uint64_t value;
         std::size_t width;
         std::string_view text;
     };
-    const NumberCase numbers[] = {
-        {0, 0, "0"},
-        {7, 3, "  7"},
-        {42, 3, " 42"},
-        {999, 3, "999"},
-        {1000, 3, "1000"},
-        {5, 9, "        5"},
-        {123456, 9, "   123456"},
-        {UINT64_MAX, 0, "18446744073709551615"},
-        {UINT64_MAX, 9, "18446744073709551615"},
+    const Case cases[] = {
+        {false, 0, 0, "0"},
+        {false, 7, 3, "  7"},
+        {false, 42, 3, " 42"},
+        {false, 999, 3, "999"},
+        {false, 1000, 3, "1000"},
+        {false, 5, 9, "        5"},
+        {false, 123456, 9, "   123456"},
+        {false, UINT64_MAX, 0, "18446744073709551615"},
+        {false, UINT64_MAX, 9, "18446744073709551615"},
+        {true, 0, 9, "    0.000"},
+        {true, 83456, 9, " 1:23.456"},
+        {true, 600000, 9, "10:00.000"},
+        {true, noTime, 9, "    -.---"},
+        {true, noTime, 0, "-.---"},
+        {true, 3723004, 0, "1:02:03.004"},
+        {true, 0xFFFFFFFFu, 9, "1193:02:47.295"},
     };
-    for (const auto& c : numbers)
-        check(std::max(c.width, maxNumberText),
-              [&](TextRoom room) { return putNumber(room, c.value, c.width); }, c.text);
-
-    struct TimeCase {
-        std::uint32_t ms;
-        std::size_t width;
-        std::string_view text;
-    };
-    const TimeCase times[] = {
-        {0, 9, "    0.000"},
-        {83456, 9, " 1:23.456"},
-        {600000, 9, "10:00.000"},
-        {noTime, 9, "    -.---"},
-        {noTime, 0, "-.---"},
-        {3723004, 0, "1:02:03.004"},
-        {0xFFFFFFFFu, 9, "1193:02:47.295"},
-    };
-    for (const auto& c : times)
-        check(maxTimeText, [&](TextRoom room) { return putTime(room, c.ms, c.width); }, c.text);
+    for (const Case& c : cases) {
+        const std::size_t need = c.time ? maxTimeText : std::max(c.width, maxNumberText);
+        const auto buf = std::make_unique<char[]>(need);
+        const TextRoom room(buf.get(), buf.get() + need);
+        const TextRoom rest = c.time ? putTime(room, static_cast<std::uint32_t>(c.value), c.width)
+                                     : putNumber(room, c.value, c.width);
+        EXPECT_EQ(std::string_view(buf.get(), static_cast<std::size_t>(rest.at() - buf.get())), c.text);
+        EXPECT_EQ(rest.left(), need - c.text.size()) << c.text;
+    }
 }
 
 TEST(TimingFormatDeathTest, LessRoomThanStatedFailsInDebugBuilds) {
