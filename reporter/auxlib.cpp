@@ -1,11 +1,9 @@
 #include "auxlib.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "console.h"
 #include "platform.h"
-#include "utf8.h"
 
 namespace {
 
@@ -171,19 +169,6 @@ std::uint32_t codePage = platform::consoleOutputCodePage();
 
 std::string fromCodePage(std::string_view bytes, std::uint32_t cp) {
     return convertText(bytes, cp, Conversion::toUtf8);
-}
-
-std::string convertText(std::string_view text, std::uint32_t cp, Conversion way, std::source_location where) {
-    text = text.substr(0, text.find('\0'));
-    if (utf8::isAscii(text)) return std::string(text);
-    try {
-        if (way == Conversion::toUtf8) return platform::codePageToUtf8(text, cp);
-        std::string out = platform::utf8ToCodePage(text, cp);
-        out.resize(std::min(out.size(), out.find('\0')));
-        return out;
-    } catch (const platform::SystemError& e) {
-        throw Exception(std::string("Couldn't convert string: ") + e.what(), where);
-    }
 }
 
 void warningText(std::string_view source, int line, const std::string& text) {

@@ -116,14 +116,6 @@ extern std::uint32_t codePage;
 // UTF-8. Reads up to the first zero byte or the end of the view.
 std::string fromCodePage(std::string_view bytes, std::uint32_t cp);
 
-enum class Conversion { toUtf8, fromUtf8 };
-// Zero-terminated text between a code page and UTF-8: fromCodePage's way
-// (toUtf8) or back, where the result also ends at its first zero byte. ASCII
-// passes as it is. A failure of the system's conversion is the Exception
-// "Couldn't convert string: <reason>", raised where the caller stands.
-std::string convertText(std::string_view text, std::uint32_t cp, Conversion way,
-                        std::source_location where = std::source_location::current());
-
 void warningText(std::string_view source, int line, const std::string& text);
 [[noreturn]] void errorText(int exitCode, const std::string& text);
 

@@ -1,9 +1,11 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform.h"
+#include "utf8.h"
 
 namespace {
 
@@ -126,6 +128,19 @@ bool ConsoleInput::echo(bool on) { return platform::setConsoleEcho(on); }
 
 void ConsoleInput::convertLine() {
     if (convert_) line_ = convertText(line_, platform::consoleInputCodePage(), Conversion::toUtf8);
+}
+
+std::string convertText(std::string_view text, std::uint32_t cp, Conversion way, std::source_location where) {
+    text = text.substr(0, text.find('\0'));
+    if (utf8::isAscii(text)) return std::string(text);
+    try {
+        if (way == Conversion::toUtf8) return platform::codePageToUtf8(text, cp);
+        std::string out = platform::utf8ToCodePage(text, cp);
+        out.resize(std::min(out.size(), out.find('\0')));
+        return out;
+    } catch (const platform::SystemError& e) {
+        throw Exception(std::string("Couldn't convert string: ") + e.what(), where);
+    }
 }
 
 bool ConsoleInput::readLine() {
