@@ -229,12 +229,12 @@ std::uint8_t RpyFile::subVersion() const {
 
 // ---- RpyGPL
 
-RpyGPL::RpyGPL(RpyFile& file) : file(file) { read(file); }
+RpyGPL::RpyGPL(RpyFile& replay) : file(replay) { read(replay); }
 
 std::uint8_t RpyGPL::subVersion() const { return file.subVersion(); }
 
-void RpyGPL::read(RpyFile& file) {
-    const Chunk top = file.top;
+void RpyGPL::read(RpyFile& replay) {
+    const Chunk top = replay.top;
     std::uint64_t r = 0;
     r += readRecord(top, lblHeader, header, r);
     r += readRecord(top, lblWeekend, weekend, r);
@@ -242,21 +242,21 @@ void RpyGPL::read(RpyFile& file) {
     std::vector<Chunk> items;
     r += readList(top, lblDrivers, lblDriver, items, r);
     for (const Chunk& item : items) {
-        requireItemSize(file, item, DriverInfo::recordSize);
+        requireItemSize(replay, item, DriverInfo::recordSize);
         drivers.push_back(DriverInfo{ByteView(item.data().sub(0, DriverInfo::recordSize))});
     }
 
     std::uint32_t counter = header.firstSession();
     // Whatever follows the last lap list (the replay tape) is not read.
     while (r <= top.dataSize() && top.dataSize() - r >= Chunk::headerSize &&
-           file.readLabel(top.dataOffset() + r).sameLabel(lblLapList)) {
+           replay.readLabel(top.dataOffset() + r).sameLabel(lblLapList)) {
         RpySession session;
         session.id = counter++;
         items.clear();
         r += readList(top, lblLapList, lblCarLaps, items, r);
         session.cars.reserve(items.size());
         for (const Chunk& item : items) {
-            requireItemSize(file, item, 4);
+            requireItemSize(replay, item, 4);
             const ByteView data = item.data();
             const auto words = data.sub(4, data.size() - 4);
             CarLaps car;

@@ -230,8 +230,8 @@ TimingRow TimingCells::operator[](std::size_t k) const {
 // ---------------------------------------------------------------------------
 // Timing
 
-Timing::Timing(const Session& session, const Entries& entries)
-    : session(session), entries(entries) {
+Timing::Timing(const Session& ofSession, const Entries& sharedEntries)
+    : session(ofSession), entries(sharedEntries) {
     // The session owns its timing; a back reference would keep both alive.
     this->session.timing.reset();
 }
@@ -474,8 +474,8 @@ std::string Timing::timingText() const { return {}; }
 // ---------------------------------------------------------------------------
 // TimingGPL
 
-TimingGPL::TimingGPL(const Session& session, const RpySession& laps, const Entries& entries)
-    : Timing(session, entries) {
+TimingGPL::TimingGPL(const Session& ofSession, const RpySession& laps, const Entries& sharedEntries)
+    : Timing(ofSession, sharedEntries) {
     loadLaps(laps.cars);
     switch (this->session.type) {
         case SessT::TESTING:

@@ -319,7 +319,7 @@ public:
     TimingCells cells;
 
 protected:
-    Timing(const Session& session, const Entries& entries);
+    Timing(const Session& ofSession, const Entries& sharedEntries);
     // For lookups by car id: after timingEntries is filled.
     void indexCars();
 
@@ -332,7 +332,7 @@ private:
 
 class TimingGPL : public Timing {
 public:
-    TimingGPL(const Session& session, const RpySession& laps, const Entries& entries);
+    TimingGPL(const Session& ofSession, const RpySession& laps, const Entries& sharedEntries);
 
     virtual void loadLaps(const std::vector<CarLaps>& cars);
 };

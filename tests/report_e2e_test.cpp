@@ -162,8 +162,8 @@ TEST_P(ReplayThroughALink, IsNeverOverwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplayThroughALink, testing::Values(LinkKind::hard, LinkKind::symbolic),
-                         [](const testing::TestParamInfo<LinkKind>& info) {
-                             return std::string(info.param == LinkKind::hard ? "HardLink" : "SymbolicLink");
+                         [](const testing::TestParamInfo<LinkKind>& test) {
+                             return std::string(test.param == LinkKind::hard ? "HardLink" : "SymbolicLink");
                          });
 
 // Names from the replay are Windows-1252 there and UTF-8 in the report;
@@ -172,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplayThroughALink, testing::Values(LinkKind::ha
 TEST_F(ReportRun, ConvertYesWritesTheConsoleCodePage) {
     // Where nothing is a terminal the console code page is UTF-8 on POSIX and
     // 0, the ANSI code page Windows-1252, under Windows.
-    const std::uint32_t codePage = platform::consoleOutputCodePage();
-    if (codePage != 65001 && codePage != 0 && codePage != 1252)
-        GTEST_SKIP() << "console code page " << codePage;
+    const std::uint32_t consoleCodePage = platform::consoleOutputCodePage();
+    if (consoleCodePage != 65001 && consoleCodePage != 0 && consoleCodePage != 1252)
+        GTEST_SKIP() << "console code page " << consoleCodePage;
     const auto inConsole = [&](const std::string& utf8) {
-        return codePage == 65001 ? utf8 : toWindows1252(utf8);
+        return consoleCodePage == 65001 ? utf8 : toWindows1252(utf8);
     };
 
     rpyb::ReplayDesc d = rpyb::smallReplay();
