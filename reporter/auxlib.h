@@ -1,6 +1,7 @@
 // Messages, the console code page and the block writer of long tables.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 // fromCodePage throws Exception; warning and error take a format.
 #include "exception.h"
 #include "format.h"
+#include "textroom.h"
 
 // Appends to a string through a block on the stack, for loops that write
 // many thousand short lines: growing the string a line at a time costs more
@@ -21,13 +23,17 @@ public:
     BlockWriter(const BlockWriter&) = delete;
     BlockWriter& operator=(const BlockWriter&) = delete;
 
-    // Where to write at least `bytes` (at most blockSize); commit() then
-    // takes the text up to the end it is given.
-    char* room(std::size_t bytes) {
+    // Room for `bytes` more (at most blockSize); commit() then takes the text
+    // up to where the room has come.
+    TextRoom room(std::size_t bytes) {
+        assert(bytes <= blockSize);
         if (static_cast<std::size_t>(block_ + blockSize - end_) < bytes) flush();
-        return end_;
+        return {end_, end_ + bytes};
     }
-    void commit(char* end) { end_ = end; }
+    void commit(const TextRoom& rest) {
+        assert(end_ <= rest.at() && rest.at() <= block_ + blockSize);
+        end_ = rest.at();
+    }
     void flush() {
         out_.append(block_, end_);
         end_ = block_;
@@ -41,7 +47,6 @@ private:
 
 // The console output code page as it was at start-up.
 extern std::uint32_t codePage;
-void initCodePage();
 
 // Zero-terminated bytes in a code page (0 = the system's ANSI code page) to
 // UTF-8. Reads up to the first zero byte or the end of the view.

@@ -67,7 +67,7 @@ std::string_view ByteView::text(std::size_t offset, std::size_t count) const {
 
 // ---- ChunkLbl
 
-ChunkLbl::ChunkLbl(std::string_view label4, std::uint32_t version) : version(version) {
+ChunkLbl::ChunkLbl(std::string_view label4, std::uint32_t labelVersion) : version(labelVersion) {
     if (label4.size() != label.size())
         throw Exception(format("Chunk label '%s' is not four characters long", label4));
     std::memcpy(label.data(), label4.data(), label.size());

@@ -65,7 +65,7 @@ struct ChunkLbl {
 
     ChunkLbl() = default;
     // label must hold exactly four characters.
-    explicit ChunkLbl(std::string_view label4, std::uint32_t version = 0);
+    explicit ChunkLbl(std::string_view label4, std::uint32_t labelVersion = 0);
     // The 8 bytes of a header as they lie in the file.
     static ChunkLbl fromBytes(std::span<const unsigned char, 8> bytes);
 

@@ -1,17 +1,13 @@
 #include "console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform.h"
+#include "utf8.h"
 
 namespace {
-
-bool allAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 // Mode 1 always converts, -1 never, anything else only on a terminal.
 bool convertsIn(std::int8_t mode, std::FILE* stream) {
@@ -112,23 +108,10 @@ std::size_t ConsoleOutput::writeOut(std::string_view text) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size())
             noteWriteError();
     };
-    if (!convert_) {
+    if (!convert_)
         send(chunk);
-    } else {
-        std::string_view plain = chunk.substr(0, chunk.find('\0'));
-        std::string out;
-        if (allAscii(plain)) {
-            out = std::string(plain);
-        } else {
-            try {
-                out = platform::utf8ToCodePage(plain, platform::consoleOutputCodePage());
-            } catch (const platform::SystemError& e) {
-                throw Exception(std::string("Couldn't convert string: ") + e.what());
-            }
-            out = out.substr(0, out.find('\0'));
-        }
-        send(out);
-    }
+    else
+        send(convertText(chunk, platform::consoleOutputCodePage(), Conversion::fromUtf8));
     return end;
 }
 
@@ -144,17 +127,19 @@ void ConsoleInput::setMode(std::int8_t mode) {
 bool ConsoleInput::echo(bool on) { return platform::setConsoleEcho(on); }
 
 void ConsoleInput::convertLine() {
-    if (!convert_) return;
-    std::string_view text(line_);
+    if (convert_) line_ = convertText(line_, platform::consoleInputCodePage(), Conversion::toUtf8);
+}
+
+std::string convertText(std::string_view text, std::uint32_t cp, Conversion way, std::source_location where) {
     text = text.substr(0, text.find('\0'));
-    if (allAscii(text)) {
-        line_ = std::string(text);
-        return;
-    }
+    if (utf8::isAscii(text)) return std::string(text);
     try {
-        line_ = platform::codePageToUtf8(text, platform::consoleInputCodePage());
+        if (way == Conversion::toUtf8) return platform::codePageToUtf8(text, cp);
+        std::string out = platform::utf8ToCodePage(text, cp);
+        out.resize(std::min(out.size(), out.find('\0')));
+        return out;
     } catch (const platform::SystemError& e) {
-        throw Exception(std::string("Couldn't convert string: ") + e.what());
+        throw Exception(std::string("Couldn't convert string: ") + e.what(), where);
     }
 }
 

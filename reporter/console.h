@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -97,3 +98,12 @@ private:
 extern ConsoleInput conIn;
 extern ConsoleOutput conOut;
 extern ConsoleOutput conErr;
+
+enum class Conversion { toUtf8, fromUtf8 };
+// Zero-terminated text between a code page (0 = the system's ANSI code page)
+// and UTF-8, either way: it ends at its first zero byte, and so does what it
+// becomes in a code page. ASCII passes as it is. A failure of the system's
+// conversion is the Exception "Couldn't convert string: <reason>", raised
+// where the caller stands.
+std::string convertText(std::string_view text, std::uint32_t cp, Conversion way,
+                        std::source_location where = std::source_location::current());

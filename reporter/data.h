@@ -40,7 +40,7 @@ public:
 
 class DataObj {
 public:
-    explicit DataObj(Game game) : game(game) {}
+    explicit DataObj(Game forGame) : game(forGame) {}
     virtual ~DataObj() = default;
     virtual void noop() {}
 
@@ -49,7 +49,7 @@ public:
 
 class Data : public DataObj, public DataI {
 public:
-    explicit Data(Game game) : DataObj(game) {}
+    explicit Data(Game forGame) : DataObj(forGame) {}
     ~Data() override;
 
     void load(RpyFile& file) override = 0;

@@ -36,7 +36,7 @@ std::string toString(CarClass c) {
         case CarClass::AT: return "AT";
         case CarClass::GP: return "GP";
     }
-    return castText("CarClass", static_cast<std::uint32_t>(c));
+    return castText("CarClass", static_cast<std::int32_t>(c));
 }
 
 std::string toString(CarMake m) {
@@ -49,5 +49,5 @@ std::string toString(CarMake m) {
         case CarMake::Lotus: return "Lotus";
         case CarMake::Honda: return "Honda";
     }
-    return castText("CarMake", static_cast<std::uint32_t>(m));
+    return castText("CarMake", static_cast<std::int32_t>(m));
 }

@@ -17,9 +17,10 @@ enum class Flag : std::uint16_t {
     LAPTIMES = 7,
 };
 
-enum class CarClass : std::uint32_t { BT = 1, AT = 2, GP = 3 };
+// Signed 32-bit values in the driver records.
+enum class CarClass : std::int32_t { BT = 1, AT = 2, GP = 3 };
 
-enum class CarMake : std::uint32_t {
+enum class CarMake : std::int32_t {
     Brabham = 0, BRM = 1, Cooper = 2, Eagle = 3, Ferrari = 4, Lotus = 5, Honda = 6,
 };
 

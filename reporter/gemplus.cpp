@@ -103,13 +103,9 @@ std::optional<std::int16_t> parseShort(std::string_view text) {
     return static_cast<std::int16_t>(value);
 }
 
-std::int32_t makeNumber(CarMake make) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(make));
-}
-
 std::string carText(CarMake make, const char* key) {
     assert(carsetLoaded(carset) && carset.name == "root");
-    const std::string* value = findValue("Car" + std::to_string(makeNumber(make)), key, carset);
+    const std::string* value = findValue("Car" + std::to_string(static_cast<std::int32_t>(make)), key, carset);
     return value ? *value : std::string();
 }
 
@@ -119,9 +115,11 @@ std::string chooseName(CarMake make, std::string (*fromCarset)(CarMake),
         std::string name = fromCarset(make);
         if (!name.empty()) return name;
     }
-    const auto index = static_cast<std::uint32_t>(make);
-    if (index < builtIn.size()) return std::string(builtIn[index]);
-    return unknown + std::to_string(index & 0xFF);
+    const auto index = static_cast<std::int32_t>(make);
+    if (index >= 0 && static_cast<std::size_t>(index) < builtIn.size())
+        return std::string(builtIn[static_cast<std::size_t>(index)]);
+    // The low byte of the record's bits: a make of -1 is 255.
+    return unknown + std::to_string(static_cast<std::uint32_t>(index) & 0xFF);
 }
 
 }  // namespace

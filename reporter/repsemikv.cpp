@@ -233,22 +233,18 @@ void semikvLaptimes(const Event& event) {
         std::uint32_t previous = 0;
         for (std::size_t k = 0; k < car.laps.size(); ++k) {
             const TimedLap lap = car.laps[k];
-            char* w = writer.room(longestLine);
-            auto put = [&w](std::string_view text) {
-                std::memcpy(w, text.data(), text.size());
-                w += text.size();
-            };
-            put(lapKey);
-            w = putNumber(w, k, 0);
-            put(lapTimeKey);
-            w = putTime(w, lap.clock - previous, 0);
-            put(clockKey);
-            w = putTime(w, lap.clock, 0);
-            put(remarkKey);
+            TextRoom room = writer.room(longestLine);
+            room.put(lapKey);
+            room = putNumber(room, k, 0);
+            room.put(lapTimeKey);
+            room = putTime(room, lap.clock - previous, 0);
+            room.put(clockKey);
+            room = putTime(room, lap.clock, 0);
+            room.put(remarkKey);
             const std::string_view words = stateText(lap.state);
-            if (!words.empty()) put(words);
-            put(lineEnd);
-            writer.commit(w);
+            if (!words.empty()) room.put(words);
+            room.put(lineEnd);
+            writer.commit(room);
             previous = lap.clock;
         }
         writer.flush();

@@ -109,71 +109,83 @@ WeekendInfo::SessionEntry WeekendInfo::sessionEntry(int index) const {
     return {view.i16(at), view.i16(at + 2), view.u32(at + 4)};
 }
 
-std::vector<SessInfo> WeekendInfo::sessions() const {
-    std::vector<SessInfo> result;
-    for (int i = 0; i < entryCount; ++i) {
-        const SessionEntry e = sessionEntry(i);
+namespace {
+
+// Walks the session entries in order, up to the one whose length marks the
+// last session: visit(entry) gets each, and false from it ends the walk. An
+// entry of a type that is neither a session nor 0 is a failure before it is
+// visited.
+template <class Visit>
+void walkSessionEntries(const WeekendInfo& weekend, Visit visit) {
+    for (int i = 0; i < WeekendInfo::entryCount; ++i) {
+        const WeekendInfo::SessionEntry e = weekend.sessionEntry(i);
         switch (e.type) {
             case 0:
-                warning("rpylib", __LINE__, "No session data found");
-                return {};
             case static_cast<std::int16_t>(SessT::TESTING):
             case static_cast<std::int16_t>(SessT::PRACTICE):
             case static_cast<std::int16_t>(SessT::RACE):
-                result.push_back({static_cast<SessT>(e.type), e.laps, floatBitsToInt(e.lengthBits)});
                 break;
             default:
                 unknownSessionType(e.type);
         }
-        if (e.lengthBits == lastSessionLengthBits) break;
+        if (!visit(e) || e.lengthBits == lastSessionLengthBits) return;
     }
+}
+
+}  // namespace
+
+std::vector<SessInfo> WeekendInfo::sessions() const {
+    std::vector<SessInfo> result;
+    bool noData = false;
+    walkSessionEntries(*this, [&](const SessionEntry& e) {
+        if (e.type == 0) {
+            warning("rpylib", __LINE__, "No session data found");
+            noData = true;
+            return false;
+        }
+        result.push_back({static_cast<SessT>(e.type), e.laps, floatBitsToInt(e.lengthBits)});
+        return true;
+    });
+    if (noData) return {};
     if (sessionCount() != result.size()) throw Exception("Inconsistent session info");
     return result;
 }
 
 void WeekendInfo::printSessions() const {
-    for (int i = 0; i < entryCount; ++i) {
-        const SessionEntry e = sessionEntry(i);
-        switch (e.type) {
-            case 0:
-                conErr.writeLine("No session data found.");
-                return;
-            case static_cast<std::int16_t>(SessT::TESTING):
+    walkSessionEntries(*this, [](const SessionEntry& e) {
+        if (e.type == 0) {
+            conErr.writeLine("No session data found.");
+            return false;
+        }
+        switch (static_cast<SessT>(e.type)) {
+            case SessT::TESTING:
                 if (e.laps == noLapLimit)
                     conOut.writeLine("Session: TESTING");
                 else
                     conOut.writeLineFmt("Unknown TESTING session data %d", e.laps);
                 break;
-            case static_cast<std::int16_t>(SessT::PRACTICE):
+            case SessT::PRACTICE:
                 if (e.laps == noLapLimit)
-                    conOut.writeLineFmt("Session: PRACTICE length: %ds",
-                                        floatBitsToInt(e.lengthBits));
+                    conOut.writeLineFmt("Session: PRACTICE length: %ds", floatBitsToInt(e.lengthBits));
                 else
                     conOut.writeLineFmt("Unknown PRACTICE session data %d", e.laps);
                 break;
-            case static_cast<std::int16_t>(SessT::RACE):
+            case SessT::RACE:
                 conOut.writeLineFmt("Session: RACE laps: %d", e.laps);
                 break;
-            default:
-                unknownSessionType(e.type);
         }
-        if (e.lengthBits == lastSessionLengthBits) return;
-    }
+        return true;
+    });
 }
 
 std::int32_t WeekendInfo::raceLaps() const {
-    for (int i = 0; i < entryCount; ++i) {
-        const SessionEntry e = sessionEntry(i);
-        switch (e.type) {
-            case static_cast<std::int16_t>(SessT::RACE): return e.laps;
-            case 0:
-            case static_cast<std::int16_t>(SessT::TESTING):
-            case static_cast<std::int16_t>(SessT::PRACTICE): break;
-            default: unknownSessionType(e.type);
-        }
-        if (e.lengthBits == lastSessionLengthBits) break;
-    }
-    return 0;
+    std::int32_t laps = 0;
+    walkSessionEntries(*this, [&laps](const SessionEntry& e) {
+        if (e.type != static_cast<std::int16_t>(SessT::RACE)) return true;
+        laps = e.laps;
+        return false;
+    });
+    return laps;
 }
 
 // ---- RpyFile
@@ -217,12 +229,12 @@ std::uint8_t RpyFile::subVersion() const {
 
 // ---- RpyGPL
 
-RpyGPL::RpyGPL(RpyFile& file) : file(file) { read(file); }
+RpyGPL::RpyGPL(RpyFile& replay) : file(replay) { read(replay); }
 
 std::uint8_t RpyGPL::subVersion() const { return file.subVersion(); }
 
-void RpyGPL::read(RpyFile& file) {
-    const Chunk top = file.top;
+void RpyGPL::read(RpyFile& replay) {
+    const Chunk top = replay.top;
     std::uint64_t r = 0;
     r += readRecord(top, lblHeader, header, r);
     r += readRecord(top, lblWeekend, weekend, r);
@@ -230,21 +242,21 @@ void RpyGPL::read(RpyFile& file) {
     std::vector<Chunk> items;
     r += readList(top, lblDrivers, lblDriver, items, r);
     for (const Chunk& item : items) {
-        requireItemSize(file, item, DriverInfo::recordSize);
+        requireItemSize(replay, item, DriverInfo::recordSize);
         drivers.push_back(DriverInfo{ByteView(item.data().sub(0, DriverInfo::recordSize))});
     }
 
     std::uint32_t counter = header.firstSession();
     // Whatever follows the last lap list (the replay tape) is not read.
     while (r <= top.dataSize() && top.dataSize() - r >= Chunk::headerSize &&
-           file.readLabel(top.dataOffset() + r).sameLabel(lblLapList)) {
+           replay.readLabel(top.dataOffset() + r).sameLabel(lblLapList)) {
         RpySession session;
         session.id = counter++;
         items.clear();
         r += readList(top, lblLapList, lblCarLaps, items, r);
         session.cars.reserve(items.size());
         for (const Chunk& item : items) {
-            requireItemSize(file, item, 4);
+            requireItemSize(replay, item, 4);
             const ByteView data = item.data();
             const auto words = data.sub(4, data.size() - 4);
             CarLaps car;

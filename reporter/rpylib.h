@@ -178,11 +178,11 @@ private:
 // object and everything taken from it.
 class RpyGPL {
 public:
-    // file's readFileChunk must have succeeded.
-    explicit RpyGPL(RpyFile& file);
+    // replay's readFileChunk must have succeeded.
+    explicit RpyGPL(RpyFile& replay);
     virtual ~RpyGPL() = default;
 
-    virtual void read(RpyFile& file);
+    virtual void read(RpyFile& replay);
     virtual std::uint8_t subVersion() const;
 
     RpyFile& file;

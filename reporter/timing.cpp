@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -53,15 +55,8 @@ char* putOneOrTwo(char* w, std::uint32_t v) {
     return w + 1;
 }
 
-}  // namespace
-
-std::size_t decimalDigits(std::uint64_t v) {
-    std::size_t n = 1;
-    for (; v >= 10u; v /= 10u) ++n;
-    return n;
-}
-
-char* putNumber(char* w, std::uint64_t value, std::size_t width) {
+// putNumber at w; returns the end of its text.
+char* writeNumber(char* w, std::uint64_t value, std::size_t width) {
     if (value < 1000u && width <= 3) {
         const auto v = static_cast<std::uint32_t>(value);
         const std::size_t length = v >= 100u ? 3 : v >= 10u ? 2 : 1;
@@ -84,14 +79,28 @@ char* putNumber(char* w, std::uint64_t value, std::size_t width) {
     return w + length;
 }
 
-char* putTime(char* w, std::uint32_t ms, std::size_t width) {
+}  // namespace
+
+std::size_t decimalDigits(std::uint64_t v) {
+    std::size_t n = 1;
+    for (; v >= 10u; v /= 10u) ++n;
+    return n;
+}
+
+TextRoom putNumber(TextRoom room, std::uint64_t value, std::size_t width) {
+    return room.after(writeNumber(room.reserve(std::max(width, maxNumberText)), value, width));
+}
+
+TextRoom putTime(TextRoom room, std::uint32_t ms, std::size_t width) {
+    assert(width <= 9);
+    char* w = room.reserve(maxTimeText);
     // Blanks for the widest padding first; the text then goes over them.
     std::memcpy(w, "         ", 9);
     if (ms == noTime) {
         constexpr std::string_view none = "-.---";
         w += width > none.size() ? width - none.size() : 0;
         std::memcpy(w, none.data(), none.size());
-        return w + none.size();
+        return room.after(w + none.size());
     }
     const std::uint32_t totalSeconds = ms / 1000u;
     const std::uint32_t millis = ms - totalSeconds * 1000u;
@@ -100,7 +109,7 @@ char* putTime(char* w, std::uint32_t ms, std::size_t width) {
     // "h:mm:ss.mmm", "m:ss.mmm" or "s.mmm".
     if (totalMinutes >= 60u) {
         const std::uint32_t hours = totalMinutes / 60u;
-        w = putNumber(w, hours, 0);
+        w = writeNumber(w, hours, 0);
         *w++ = ':';
         w = putTwo(w, totalMinutes - hours * 60u);
         *w++ = ':';
@@ -120,7 +129,7 @@ char* putTime(char* w, std::uint32_t ms, std::size_t width) {
     w[0] = '.';
     w[1] = static_cast<char>('0' + hundreds);
     putTwo(w + 2, millis - hundreds * 100u);
-    return w + 4;
+    return room.after(w + 4);
 }
 
 std::size_t timeTextLength(std::uint32_t ms) {
@@ -133,7 +142,7 @@ std::size_t timeTextLength(std::uint32_t ms) {
 
 std::string formatTime(std::uint32_t ms) {
     char buf[maxTimeText];
-    return std::string(buf, putTime(buf, ms, 0));
+    return std::string(buf, putTime({buf, std::end(buf)}, ms, 0).at());
 }
 
 // ---------------------------------------------------------------------------
@@ -222,8 +231,8 @@ TimingRow TimingCells::operator[](std::size_t k) const {
 // ---------------------------------------------------------------------------
 // Timing
 
-Timing::Timing(const Session& session, const Entries& entries)
-    : session(session), entries(entries) {
+Timing::Timing(const Session& ofSession, const Entries& sharedEntries)
+    : session(ofSession), entries(sharedEntries) {
     // The session owns its timing; a back reference would keep both alive.
     this->session.timing.reset();
 }
@@ -418,19 +427,14 @@ void Timing::appendLapTimesText(std::string& out, std::uint32_t carId) const {
         std::uint32_t previous = 0;
         for (std::size_t i = 0; i < car->laps.size(); ++i) {
             const TimedLap lap = car->laps[i];
-            char* w = writer.room(longestLine);
-            w = putNumber(w, i, 3);
-            std::memcpy(w, ": ", 2);
-            w = putTime(w + 2, lap.clock - previous, 9);
-            std::memcpy(w, "  ", 2);
-            w += 2;
+            TextRoom room = putNumber(writer.room(longestLine), i, 3);
+            room.put(": ");
+            room = putTime(room, lap.clock - previous, 9);
+            room.put("  ");
             const std::string_view words = stateText(lap.state);
-            if (!words.empty()) {
-                std::memcpy(w, words.data(), words.size());
-                w += words.size();
-            }
-            *w++ = '\n';
-            writer.commit(w);
+            if (!words.empty()) room.put(words);
+            room.put('\n');
+            writer.commit(room);
             previous = lap.clock;
         }
         writer.flush();
@@ -471,8 +475,8 @@ std::string Timing::timingText() const { return {}; }
 // ---------------------------------------------------------------------------
 // TimingGPL
 
-TimingGPL::TimingGPL(const Session& session, const RpySession& laps, const Entries& entries)
-    : Timing(session, entries) {
+TimingGPL::TimingGPL(const Session& ofSession, const RpySession& laps, const Entries& sharedEntries)
+    : Timing(ofSession, sharedEntries) {
     loadLaps(laps.cars);
     switch (this->session.type) {
         case SessT::TESTING:

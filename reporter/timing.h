@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "event.h"
+#include "textroom.h"
 
 // The replay's records, which only the building of a timing reads.
 struct LapTime;
@@ -67,14 +68,15 @@ constexpr std::size_t maxTimeText = 14;
 // formatTime(ms).size() without the text.
 std::size_t timeTextLength(std::uint32_t ms);
 
-// For loops that build their lines themselves: each writes at w, right-aligned
-// in width characters (at most 9), and returns the end of what it wrote.
+// For loops that build their lines themselves: each writes at the start of
+// the room, right-aligned in width characters (at most 9), and returns the
+// room after what it wrote.
 // formatTime(ms); needs maxTimeText bytes of room.
-char* putTime(char* w, std::uint32_t ms, std::size_t width);
+TextRoom putTime(TextRoom room, std::uint32_t ms, std::size_t width);
 // The most digits of a 64-bit number.
 constexpr std::size_t maxNumberText = 20;
 // A number in decimal; needs max(width, maxNumberText) bytes of room.
-char* putNumber(char* w, std::uint64_t value, std::size_t width);
+TextRoom putNumber(TextRoom room, std::uint64_t value, std::size_t width);
 // The number of its decimal digits.
 std::size_t decimalDigits(std::uint64_t value);
 
@@ -321,7 +323,7 @@ public:
     TimingCells cells;
 
 protected:
-    Timing(const Session& session, const Entries& entries);
+    Timing(const Session& ofSession, const Entries& sharedEntries);
     // For lookups by car id: after timingEntries is filled.
     void indexCars();
 
@@ -334,7 +336,7 @@ private:
 
 class TimingGPL : public Timing {
 public:
-    TimingGPL(const Session& session, const RpySession& laps, const Entries& entries);
+    TimingGPL(const Session& ofSession, const RpySession& laps, const Entries& sharedEntries);
 
     virtual void loadLaps(const std::vector<CarLaps>& cars);
 };

@@ -4,9 +4,6 @@
 #include <string>
 #include <string_view>
 
-// Unicode version of the mapping table.
-const char* unicaseVersion();
-
 // Writes the full lower-case mapping of one code point (1 to 3 code points)
 // into out and returns how many; a code point without a mapping maps to
 // itself.

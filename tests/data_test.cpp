@@ -99,6 +99,7 @@ TEST_F(DataLoad, BuiltInNamesWithoutCarset) {
     d.drivers[1].lastName = "Lefèvre";
     d.drivers[1].carClass = 9;
     d.drivers[2].make = 9;
+    d.drivers[2].carClass = -1;  // signed in the record
     const DataGPL& data = load(d);
 
     EXPECT_EQ(err_, "");
@@ -136,6 +137,7 @@ TEST_F(DataLoad, BuiltInNamesWithoutCarset) {
     EXPECT_EQ(list[1].carClass, "cast(CarClass)9");
     EXPECT_EQ(list[1].drivers.list[0].lastName, "Lefèvre");
     EXPECT_EQ(list[1].drivers.list[0].nation, "ITA");
+    EXPECT_EQ(list[2].carClass, "cast(CarClass)-1");
     // A make without a built-in name.
     EXPECT_EQ(list[2].team, "unkTeam9");
 

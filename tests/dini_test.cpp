@@ -109,8 +109,8 @@ TEST_P(ParseString, GivesTreeOrError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseString, testing::ValuesIn(parseCases),
-                         [](const testing::TestParamInfo<ParseString::ParamType>& info) {
-                             return "text" + std::to_string(info.index);
+                         [](const testing::TestParamInfo<ParseString::ParamType>& test) {
+                             return "text" + std::to_string(test.index);
                          });
 
 TEST(IniSection, LookupsAndTheirErrors) {

@@ -200,9 +200,9 @@ TEST_P(Hostile, EndsWithItsCodeAndMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(hostileCases),
-                         [](const testing::TestParamInfo<HostileCase>& info) {
+                         [](const testing::TestParamInfo<HostileCase>& test) {
                              std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = test.param.name; *p; ++p)
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

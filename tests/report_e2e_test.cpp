@@ -162,8 +162,8 @@ TEST_P(ReplayThroughALink, IsNeverOverwritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReplayThroughALink, testing::Values(LinkKind::hard, LinkKind::symbolic),
-                         [](const testing::TestParamInfo<LinkKind>& info) {
-                             return std::string(info.param == LinkKind::hard ? "HardLink" : "SymbolicLink");
+                         [](const testing::TestParamInfo<LinkKind>& test) {
+                             return std::string(test.param == LinkKind::hard ? "HardLink" : "SymbolicLink");
                          });
 
 // Names from the replay are Windows-1252 there and UTF-8 in the report;
@@ -172,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(Links, ReplayThroughALink, testing::Values(LinkKind::ha
 TEST_F(ReportRun, ConvertYesWritesTheConsoleCodePage) {
     // Where nothing is a terminal the console code page is UTF-8 on POSIX and
     // 0, the ANSI code page Windows-1252, under Windows.
-    const std::uint32_t codePage = platform::consoleOutputCodePage();
-    if (codePage != 65001 && codePage != 0 && codePage != 1252)
-        GTEST_SKIP() << "console code page " << codePage;
+    const std::uint32_t consoleCodePage = platform::consoleOutputCodePage();
+    if (consoleCodePage != 65001 && consoleCodePage != 0 && consoleCodePage != 1252)
+        GTEST_SKIP() << "console code page " << consoleCodePage;
     const auto inConsole = [&](const std::string& utf8) {
-        return codePage == 65001 ? utf8 : toWindows1252(utf8);
+        return consoleCodePage == 65001 ? utf8 : toWindows1252(utf8);
     };
 
     rpyb::ReplayDesc d = rpyb::smallReplay();
@@ -256,6 +256,32 @@ TEST_F(ReportRun, CarsetNamedAndSearched) {
     EXPECT_EQ(lf(bad.err).rfind("Error: bad.cst", 0), 0u) << bad.err;
     EXPECT_TRUE(contains(bad.err, "Syntax error at line 0")) << bad.err;
     EXPECT_EQ(bad.out, "");
+}
+
+// Make and class are signed: a make of -1 reads no built-in name table
+// (their index is 0..6) and names the car by the unknown-make texts, or by
+// the carset's section "Car-1".
+TEST_F(ReportRun, NegativeMakeAndClass) {
+    rpyb::ReplayDesc d = rpyb::smallReplay();
+    d.drivers[2].make = -1;
+    d.drivers[2].carClass = -1;
+    dir.write("minus.rpy", rpyb::buildReplay(d));
+
+    RunResult txt = lapsift({"minus.rpy"}, dir.path());
+    EXPECT_EQ(txt.exitCode, 0) << txt.err;
+    EXPECT_EQ(txt.err, "");
+    EXPECT_TRUE(contains(lf(txt.out), "  5 unkTeam255                    unkMake255             unkEngine255"))
+        << txt.out;
+    RunResult kv = lapsift({"--format=semikv", "minus.rpy"}, dir.path());
+    EXPECT_EQ(kv.exitCode, 0) << kv.err;
+    EXPECT_TRUE(contains(kv.out, "startnum=5;team=unkTeam255;chassis=unkMake255;engine=unkEngine255;")) << kv.out;
+
+    cstb::CarsetDesc carset = cstb::carset1967();
+    carset.cars.push_back({-1, "Minus Team", "Minus Car", "Minus V8"});
+    dir.write("minus.cst", cstb::buildCarset(carset));
+    RunResult named = lapsift({"--format=semikv", "--cst", "minus.cst", "minus.rpy"}, dir.path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(contains(named.out, "startnum=5;team=Minus Team;chassis=Minus Car;engine=Minus V8;")) << named.out;
 }
 
 TEST_F(ReportRun, RefusedReplaysEndWithOne) {

@@ -562,6 +562,60 @@ TEST(WeekendInfo, PrintSessions) {
     EXPECT_EQ(err, "No session data found.\n");
 }
 
+// The three walks over the entries stop by rules of their own: an empty
+// entry ends sessions and printSessions but not raceLaps, a race ends
+// raceLaps at once, and an unknown type fails only where a walk reaches it.
+TEST(WeekendInfo, EachWalkStopsByItsOwnRule) {
+    const auto practice = SessionEntryDesc::practiceOf(60.0f);
+    const auto openRace = SessionEntryDesc::raceOf(30, false);
+    const SessionEntryDesc none{};
+    const SessionEntryDesc type5{5, 0, 0};
+    const std::string unknown = "Unknown session type: cast(SessT)5";
+    const std::string noData = "Warning: (rpylib:N) No session data found\n";
+    struct Case {
+        const char* what;
+        std::vector<SessionEntryDesc> entries;
+        std::string sessions;      // the sessions' types, or the failure
+        std::string sessionsErr;
+        std::string raceLaps;      // the lap limit, or the failure
+        std::string printed;       // what printSessions writes, then its failure
+    } cases[] = {
+        {"race, empty, unknown", {openRace, none, type5}, "", noData, "30",
+         "Session: RACE laps: 30\nerr: No session data found.\n"},
+        {"empty, then a race", {none, openRace}, "", noData, "30", "err: No session data found.\n"},
+        {"empty, then unknown", {none, type5}, "", noData, unknown, "err: No session data found.\n"},
+        {"unknown after a session", {practice, type5, openRace}, unknown, "", unknown,
+         "Session: PRACTICE length: 60s\n" + unknown},
+        {"end mark before unknown", {practice, SessionEntryDesc::raceOf(40), type5}, "PRACTICE RACE ", "",
+         "40", "Session: PRACTICE length: 60s\nSession: RACE laps: 40\n"},
+    };
+    for (const auto& c : cases) {
+        rpyb::WeekendDesc w;
+        w.entries = c.entries;
+        w.sessionCount = 2;
+        const Weekend wk(w);
+        std::string sessions, sessionsFailure;
+        const std::string err = stderrOf([&] {
+            sessionsFailure = failure([&] {
+                for (const SessInfo& s : wk.info.sessions()) sessions += toString(s.type) + " ";
+            });
+        });
+        EXPECT_EQ(sessions + sessionsFailure, c.sessions) << c.what;
+        EXPECT_EQ(withoutLines(err), c.sessionsErr) << c.what;
+
+        std::string laps;
+        const std::string lapsFailure = failure([&] { laps = std::to_string(wk.info.raceLaps()); });
+        EXPECT_EQ(laps + lapsFailure, c.raceLaps) << c.what;
+
+        std::string printed;
+        testing::internal::CaptureStdout();
+        const std::string printErr = stderrOf([&] { printed = failure([&] { wk.info.printSessions(); }); });
+        std::string out = testing::internal::GetCapturedStdout();
+        std::erase(out, '\r');
+        EXPECT_EQ(out + (printErr.empty() ? "" : "err: " + printErr) + printed, c.printed) << c.what;
+    }
+}
+
 TEST(FloatBitsToInt, Lengths) {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <numeric>
@@ -14,6 +15,12 @@
 #include "timing.h"
 
 namespace {
+
+#ifdef NDEBUG
+constexpr bool debugChecks = false;
+#else
+constexpr bool debugChecks = true;
+#endif
 
 constexpr std::uint32_t offTrack = 0x40000000u;
 constexpr std::uint32_t invalid = 0x10000000u;
@@ -111,6 +118,60 @@ TEST(TimingFormat, FormatTime) {
         for (std::uint32_t ms = edge - 2; ms != edge + 2; ++ms)
             EXPECT_EQ(timeTextLength(ms), formatTime(ms).size()) << ms;
     }
+}
+
+// Each writer gets no more room than it says it needs, so a write past it is
+// an overflow that the sanitizers see, and hands back the room after its text.
+TEST(TimingFormat, PutNumberAndPutTimeKeepToTheirRoom) {
+    struct Case {
+        bool time;  // putTime, else putNumber
+        std::uint64_t value;
+        std::size_t width;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {false, 0, 0, "0"},
+        {false, 7, 3, "  7"},
+        {false, 42, 3, " 42"},
+        {false, 999, 3, "999"},
+        {false, 1000, 3, "1000"},
+        {false, 5, 9, "        5"},
+        {false, 123456, 9, "   123456"},
+        {false, UINT64_MAX, 0, "18446744073709551615"},
+        {false, UINT64_MAX, 9, "18446744073709551615"},
+        {true, 0, 9, "    0.000"},
+        {true, 83456, 9, " 1:23.456"},
+        {true, 600000, 9, "10:00.000"},
+        {true, noTime, 9, "    -.---"},
+        {true, noTime, 0, "-.---"},
+        {true, 3723004, 0, "1:02:03.004"},
+        {true, 0xFFFFFFFFu, 9, "1193:02:47.295"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t need = c.time ? maxTimeText : std::max(c.width, maxNumberText);
+        const auto buf = std::make_unique<char[]>(need);
+        const TextRoom room(buf.get(), buf.get() + need);
+        const TextRoom rest = c.time ? putTime(room, static_cast<std::uint32_t>(c.value), c.width)
+                                     : putNumber(room, c.value, c.width);
+        EXPECT_EQ(std::string_view(buf.get(), static_cast<std::size_t>(rest.at() - buf.get())), c.text);
+        EXPECT_EQ(rest.left(), need - c.text.size()) << c.text;
+    }
+}
+
+TEST(TimingFormatDeathTest, LessRoomThanStatedFailsInDebugBuilds) {
+    if (!debugChecks) GTEST_SKIP() << "a release build does not check";
+    char buf[BlockWriter::blockSize];
+    EXPECT_DEATH(putTime(TextRoom(buf, buf + maxTimeText - 1), 0, 0), "");
+    EXPECT_DEATH(putNumber(TextRoom(buf, buf + maxNumberText - 1), 1, 0), "");
+    EXPECT_DEATH(putNumber(TextRoom(buf, buf + 8), 1, 9), "");
+    EXPECT_DEATH(
+        {
+            std::string out;
+            BlockWriter writer(out);
+            TextRoom room = writer.room(4);
+            room.put("five!");
+        },
+        "");
 }
 
 // ---------------------------------------------------------------------------

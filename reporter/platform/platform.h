@@ -61,7 +61,9 @@ struct Attributes {
 Attributes attributes(const std::string& path);
 
 // Code-page conversion by Windows code-page number; 0 is the system's ANSI
-// code page, 65001 UTF-8. Throws SystemError with the system's reason.
+// code page, 65001 UTF-8. Throws SystemError with the system's reason. Off
+// Windows only these two are converted, 0 as Windows-1252; any other code
+// page is such a failure.
 std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage);
 std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage);
 

@@ -2,7 +2,6 @@
 // console speaks UTF-8.
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -16,11 +15,13 @@
 #include <utility>
 
 #include "platform.h"
+#include "utf8.h"
 
 namespace platform {
 
 namespace {
 
+constexpr std::uint32_t ansiCodePage = 0;
 constexpr std::uint32_t utf8CodePage = 65001;
 
 // 0x80..0x9F of Windows-1252; the five holes map to the C1 control of the
@@ -32,73 +33,21 @@ constexpr char32_t cp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one code point at i; an invalid sequence gives U+FFFD for one byte.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    static constexpr char32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += len;
-    return cp;
-}
+// What an invalid UTF-8 sequence gives for its first byte, as in the
+// system's own conversions.
+constexpr auto replacement = [](unsigned char) { return U'\uFFFD'; };
 
 std::string sanitizeUtf8(std::string_view s) {
     std::string out;
-    for (std::size_t i = 0; i < s.size();) appendUtf8(out, nextCodePoint(s, i));
+    for (std::size_t i = 0; i < s.size();) utf8::append(out, utf8::next(s, i, replacement));
     return out;
 }
 
-std::string iconvConvert(std::string_view in, const std::string& to, const std::string& from) {
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw SystemError(std::strerror(errno));
-    std::string out(in.size() * 4 + 16, '\0');
-    char* src = const_cast<char*>(in.data());
-    std::size_t srcLeft = in.size();
-    char* dst = out.data();
-    std::size_t dstLeft = out.size();
-    std::size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    int err = errno;
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw SystemError(std::strerror(err));
-    out.resize(out.size() - dstLeft);
-    return out;
+// Only the code pages lapsift meets here are converted.
+[[noreturn]] void notConverted(std::uint32_t codePage) {
+    throw SystemError("code page " + std::to_string(codePage) +
+                      " is not converted on this system (only 0 and 65001 are)");
 }
-
-bool isWindows1252(std::uint32_t cp) { return cp == 0 || cp == 1252; }
 
 std::string kindOf(mode_t mode) {
     if (S_ISREG(mode)) return "a regular file";
@@ -171,25 +120,25 @@ Attributes attributes(const std::string& path) {
 }
 
 std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
-    if (isWindows1252(codePage)) {
+    if (codePage == ansiCodePage) {
         std::string out;
         for (unsigned char c : bytes) {
             if (c >= 0x80 && c < 0xA0)
-                appendUtf8(out, cp1252High[c - 0x80]);
+                utf8::append(out, cp1252High[c - 0x80]);
             else
-                appendUtf8(out, c);
+                utf8::append(out, c);
         }
         return out;
     }
     if (codePage == utf8CodePage) return sanitizeUtf8(bytes);
-    return iconvConvert(bytes, "UTF-8", "CP" + std::to_string(codePage));
+    notConverted(codePage);
 }
 
-std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage) {
-    if (isWindows1252(codePage)) {
+std::string utf8ToCodePage(std::string_view text, std::uint32_t codePage) {
+    if (codePage == ansiCodePage) {
         std::string out;
-        for (std::size_t i = 0; i < utf8.size();) {
-            char32_t cp = nextCodePoint(utf8, i);
+        for (std::size_t i = 0; i < text.size();) {
+            const char32_t cp = utf8::next(text, i, replacement);
             char byte = '?';  // the code page's default character
             if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
                 byte = static_cast<char>(cp);
@@ -201,8 +150,8 @@ std::string utf8ToCodePage(std::string_view utf8, std::uint32_t codePage) {
         }
         return out;
     }
-    if (codePage == utf8CodePage) return sanitizeUtf8(utf8);
-    return iconvConvert(utf8, "CP" + std::to_string(codePage) + "//TRANSLIT", "UTF-8");
+    if (codePage == utf8CodePage) return sanitizeUtf8(text);
+    notConverted(codePage);
 }
 
 std::uint32_t consoleOutputCodePage() { return utf8CodePage; }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "utf8.h"
+
 namespace {
 
 // Code points of the bytes 0x80..0x9F; 0 where the code page has none.
@@ -13,38 +15,16 @@ constexpr std::array<char32_t, 32> high{
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// Decodes one UTF-8 sequence at s[i]; length 0 when it is not valid.
-char32_t decode(std::string_view s, std::size_t i, std::size_t& length) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    length = 0;
-    std::size_t n;
-    char32_t cp;
-    if (b < 0x80) { length = 1; return b; }
-    if ((b & 0xE0) == 0xC0) { n = 2; cp = b & 0x1F; }
-    else if ((b & 0xF0) == 0xE0) { n = 3; cp = b & 0x0F; }
-    else if ((b & 0xF8) == 0xF0) { n = 4; cp = b & 0x07; }
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (c & 0x3F);
-    }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) return 0;
-    length = n;
-    return cp;
-}
-
 }  // namespace
 
-std::string toWindows1252(std::string_view utf8) {
+std::string toWindows1252(std::string_view text) {
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t n;
-        const char32_t cp = decode(utf8, i, n);
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t n = utf8::decode(text, i, cp);
         if (n == 0) {
-            out += utf8[i++];
+            out += text[i++];
             continue;
         }
         i += n;

@@ -31,10 +31,10 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
 
 inline RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
                             const std::string& stdinText = {}, const std::string& workDir = {}) {
-    RunOptions options;
-    options.stdinText = stdinText;
-    options.workDir = workDir;
-    return runProgram(exe, args, options);
+    RunOptions run;
+    run.stdinText = stdinText;
+    run.workDir = workDir;
+    return runProgram(exe, args, run);
 }
 
 // The low 8 bits of an exit code, which is what both platforms agree on.
