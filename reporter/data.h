@@ -34,7 +34,7 @@ class DataI {
 public:
     virtual ~DataI() = default;
     // file's readFileChunk must have accepted it. file must outlive the
-    // data object: records and laps are views into its mapping.
+    // data object: records and laps are views into its image.
     virtual void load(RpyFile& file) = 0;
 };
 

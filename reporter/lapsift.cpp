@@ -185,7 +185,7 @@ int runLapsift(const std::vector<std::string>& args) {
 }
 
 int makeReport(const std::string& replayFile, const std::string& outFile) {
-    // Declared first so that it goes last: the data views its mapping.
+    // Declared first so that it goes last: the data views its image.
     std::unique_ptr<RpyFile> replay;
     try {
         replay = std::make_unique<RpyFile>(replayFile);
