@@ -1,8 +1,6 @@
 // The data object of one replay, which reads it and builds its event.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
 #include <functional>
 #include <memory>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "platform.h"
 #include "report.h"
 #include "rpylib.h"
-
 
 namespace {
 

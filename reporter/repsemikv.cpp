@@ -1,7 +1,6 @@
 #include "repsemikv.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "globals.h"
 #include "repcommon.h"
 #include "timing.h"
-
 
 namespace {
 

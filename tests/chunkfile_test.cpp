@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "process.h"
-#include "testutil.h"
 #include "rpybuilder.h"
+#include "testutil.h"
 
 using rpyb::chunk;
 using rpyb::chunkSized;

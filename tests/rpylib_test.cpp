@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "auxlib.h"
 #include "cstbuilder.h"
 #include "process.h"
 #include "rpybuilder.h"
