@@ -1,8 +1,6 @@
 // The data object of one replay, which reads it and builds its event.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +32,7 @@ class DataI {
 public:
     virtual ~DataI() = default;
     // file's readFileChunk must have accepted it. file must outlive the
-    // data object: records and laps are views into its mapping.
+    // data object: records and laps are views into its image.
     virtual void load(RpyFile& file) = 0;
 };
 

@@ -78,7 +78,8 @@ struct Driver {
     std::int8_t carsetFlag = 0;
     std::int8_t extraFlag = 0;
 
-    // First name, last name, nation and remark, always three blanks between.
+    // First name, last name, nation and remark, one blank between each, an
+    // empty field included.
     std::string toString() const;
 };
 

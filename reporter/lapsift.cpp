@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
 #include <functional>
 #include <memory>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "platform.h"
 #include "report.h"
 #include "rpylib.h"
-
 
 namespace {
 
@@ -185,7 +183,7 @@ int runLapsift(const std::vector<std::string>& args) {
 }
 
 int makeReport(const std::string& replayFile, const std::string& outFile) {
-    // Declared first so that it goes last: the data views its mapping.
+    // Declared first so that it goes last: the data views its image.
     std::unique_ptr<RpyFile> replay;
     try {
         replay = std::make_unique<RpyFile>(replayFile);

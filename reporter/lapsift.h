@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 // What one pass over the arguments found. A name that is nullopt after the
 // scan was left pending by a trailing "--cst" or "-o" and counts as empty.
 struct ArgScan {

@@ -1,7 +1,6 @@
 #include "repsemikv.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include "globals.h"
 #include "repcommon.h"
 #include "timing.h"
-
 
 namespace {
 
@@ -52,10 +50,6 @@ void eachLaptimesTable(const Event& event, Table table) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Formats into out with ";" in text values escaped. Values without ";" (all
 // but a few) are passed as they are.
 void kvFormatTo(std::string& out, std::string_view tmpl, std::span<const FmtArg> values) {
@@ -94,13 +88,13 @@ struct SemikvSections : ReportSections {
     void replayInfo(const Data& data) override {
         plain("table_start;table=Replay Info;\n");
         kv("saver=%s %s;\n", data.saver1, data.saver2);
-        plain("table_end;\n\n");
+        plain(tableEnd);
     }
     void eventInfo(const Event& event) override {
         plain("table_start;table=Event Info;\n");
         kv("track=%s;", event.track);
         kv("carset=%s;\n", event.carsetDir);
-        plain("table_end;\n\n");
+        plain(tableEnd);
     }
     void entryList(const Event& event) override { semikvEntryList(event); }
     void bestLaps(const Event& event, const Session& session, std::string_view title) override {
@@ -145,7 +139,7 @@ void semikvCarsetInfo(const DataGPL& data) {
     kv("name=%s;cardir=%s;physics=%s;shortid=%s;", info.name, info.carDir, info.physics,
        info.shortId);
     kv("year=%s;\n", info.year);
-    plain("table_end;\n\n");
+    plain(tableEnd);
 }
 
 void semikvEvent(const Data& data) {
@@ -165,7 +159,7 @@ void semikvEntryList(const Event& event) {
                d.nation, k, d.remark);
         }
     }
-    plain("table_end;\n\n");
+    plain(tableEnd);
 }
 
 void semikvBestLaps(const Event& event, const Session& session, std::string_view title) {
@@ -184,7 +178,7 @@ void semikvBestLaps(const Event& event, const Session& session, std::string_view
            ++pos, car.number, car.driver, formatTime(row.lapTime), formatTime(row.gap), row.lap,
            formatTime(row.clock), row.validLaps, row.totalLaps, row.remark);
     }
-    plain("table_end;\n\n");
+    plain(tableEnd);
 }
 
 void semikvRaceResults(const Event& event, const Session& session) {
@@ -200,7 +194,7 @@ void semikvRaceResults(const Event& event, const Session& session) {
            ++pos, car.number, car.driver, row.laps, formatTime(row.time), formatTime(row.gap),
            formatTime(row.diff), row.remark);
     }
-    plain("table_end;\n\n");
+    plain(tableEnd);
 }
 
 std::size_t semikvLaptimesLength(const Event& event) {

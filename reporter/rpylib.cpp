@@ -1,6 +1,7 @@
 #include "rpylib.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "auxlib.h"

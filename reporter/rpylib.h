@@ -1,12 +1,11 @@
 // Replay files: the file itself, its reader and its records.
 #pragma once
 
-#include <cstdint>
 #include <array>
-#include <cstring>
-#include <string_view>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chunkfile.h"

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "process.h"
-#include "testutil.h"
 #include "rpybuilder.h"
+#include "testutil.h"
 
 using rpyb::chunk;
 using rpyb::chunkSized;
@@ -21,8 +22,8 @@ std::string top(const std::string& data) { return chunk("YLPR", data, 0x2402); }
 
 class ChunkFileTest : public testing::Test {
 protected:
-    // The bytes as a file on disk, mapped.
-    ChunkFile& mapped(const std::string& bytes) {
+    // The bytes as a file on disk, read through its image.
+    ChunkFile& onDisk(const std::string& bytes) {
         path_ = dir_.write("test.rpy", bytes);
         file_ = std::make_unique<ChunkFile>(path_);
         return *file_;
@@ -83,9 +84,9 @@ TEST_F(ChunkFileTest, AFifoIsRefusedWithoutWaiting) {
     EXPECT_EQ(failure([&] { ChunkFile f(fifo); }), fifo + ": it is a FIFO, not a regular file");
 }
 
-TEST_F(ChunkFileTest, MappedBytesAreTheFile) {
+TEST_F(ChunkFileTest, DiskBytesAreTheFile) {
     const std::string bytes = top(chunk("ABCD", "xyz"));
-    ChunkFile& f = mapped(bytes);
+    ChunkFile& f = onDisk(bytes);
     ASSERT_EQ(f.fileLength(), bytes.size());
     EXPECT_EQ(std::string(f.fileBytes().begin(), f.fileBytes().end()), bytes);
     EXPECT_EQ(f.fileName(), path_);
@@ -102,7 +103,7 @@ TEST_F(ChunkFileTest, MappedBytesAreTheFile) {
 // file are read, bytes gone are a refusal, never a fault.
 TEST_F(ChunkFileTest, AFileCutShortWhileOpenIsReadWhereItStillReaches) {
     const std::string bytes = top(chunk("ABCD", std::string(300000, 'x')));
-    ChunkFile& f = mapped(bytes);
+    ChunkFile& f = onDisk(bytes);
     std::error_code ec;
     std::filesystem::resize_file(path_, 150000, ec);
     if (ec) {  // the system keeps an open file whole (Windows)
@@ -161,7 +162,7 @@ TEST_F(ChunkFileTest, ReadFileChunkRefusals) {
 }
 
 TEST_F(ChunkFileTest, TopChunkHandle) {
-    ChunkFile& f = mapped(chunkSized("YLPR", 101, std::string(104, 'x'), 0x07052402));
+    ChunkFile& f = onDisk(chunkSized("YLPR", 101, std::string(104, 'x'), 0x07052402));
     const Chunk t = f.readFileChunk();
     EXPECT_EQ(t.offset, 0u);
     EXPECT_EQ(t.label(), "YLPR");
@@ -175,8 +176,8 @@ TEST_F(ChunkFileTest, TopChunkHandle) {
     EXPECT_FALSE(Chunk{}.valid);
 }
 
-TEST_F(ChunkFileTest, OpenReplacesTheMappingAndChecksTheNewFile) {
-    ChunkFile& f = mapped(top(""));
+TEST_F(ChunkFileTest, OpenReplacesTheImageAndChecksTheNewFile) {
+    ChunkFile& f = onDisk(top(""));
     const std::string other = dir_.write("other.rpy", top(chunk("ABCD", "12345678")));
     const Chunk t = f.open(other);
     EXPECT_EQ(f.fileName(), other);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "auxlib.h"
 #include "cstbuilder.h"
 #include "process.h"
 #include "rpybuilder.h"
@@ -455,10 +456,10 @@ TEST(RpyGPLDamage, FlippedHeaderBytesAreReadOrRefused) {
                     damaged[spot.offset + i] = static_cast<char>(damaged[spot.offset + i] ^ mask);
                     const std::string msg =
                         readAll(std::make_unique<RpyFile>("mem.rpy", toBytes(damaged)));
-                    // The same again through a mapping of the file.
+                    // The same again through the file on disk.
                     const std::string path = dir.write("flip.rpy", damaged);
-                    const std::string mapped = readAll(std::make_unique<RpyFile>(path));
-                    EXPECT_EQ(mapped.empty(), msg.empty()) << spot.label << " byte " << i;
+                    const std::string fromDisk = readAll(std::make_unique<RpyFile>(path));
+                    EXPECT_EQ(fromDisk.empty(), msg.empty()) << spot.label << " byte " << i;
                 }
     });
 }
@@ -726,7 +727,7 @@ TEST(Builders, CarsetIsWindows1252Ini) {
 
 TEST(Sample, CommittedFilesAreWhatTheBuilderMakes) {
     EXPECT_TRUE(readFileBytes(sampleDir + "/sample.rpy") == rpyb::buildReplay(sample1967::replay()))
-        << "run mksample to bring examples/ up to date";
+        << "run build/<preset>/bin/mksample to bring examples/ up to date";
     EXPECT_TRUE(readFileBytes(sampleDir + "/sample.cst") == cstb::buildCarset(sample1967::carset()));
 }
 

@@ -7,7 +7,7 @@ native=(cmake g++ make libgtest-dev libgmock-dev googletest python3)
 # fonts-wine: wine's own Tahoma, the face of the dialog font that lapdeck's
 # window is laid out for (wider stand-ins clip its captions).
 windows=(g++-mingw-w64-x86-64-posix wine fonts-wine xvfb xauth xdotool imagemagick)
-# The replay fuzz target (tests/fuzz) needs clang with libFuzzer.
+# The fuzz targets (tests/fuzz) need clang with libFuzzer.
 fuzz=(clang-16 libclang-rt-16-dev)
 # The Unicode data that tools/gen_unicase.py reads: a test regenerates
 # reporter/unicase_data.h from it.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "auxlib.h"
+#include "exception.h"
 
 inline std::vector<unsigned char> toBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
