@@ -6,10 +6,9 @@
 #include "gemplus.h"
 #include "globals.h"
 
-void writeSections(const Data& data, ReportSections& writer) {
+void writeHeadSections(const Data& data, ReportSections& writer) {
     if (carsetLoaded(carset)) writer.carsetInfo(data.asGPL());
     if (flagOn(Flag::REPLAY_INFO)) writer.replayInfo(data);
-    writeEventSections(data, writer);
 }
 
 void writeEventSections(const Data& data, ReportSections& writer) {

@@ -15,8 +15,8 @@ class Data;
 class DataGPL;
 
 // The sections of a report, in the order that both formats write them. A
-// writer says how it writes each; writeSections says which a report has:
-// by the carset, the flags and each session's type.
+// writer says how it writes each; writeHeadSections and writeEventSections
+// say which a report has: by the carset, the flags and each session's type.
 class ReportSections {
 public:
     virtual ~ReportSections() = default;
@@ -31,8 +31,8 @@ public:
     virtual void lapTimes(const Event& event) = 0;
 };
 
-// Every section of the report of data, its first event's last.
-void writeSections(const Data& data, ReportSections& writer);
+// The sections before the event's: carset and replay information.
+void writeHeadSections(const Data& data, ReportSections& writer);
 // The sections of data's first event; none when it has no event.
 void writeEventSections(const Data& data, ReportSections& writer);
 
@@ -54,5 +54,7 @@ RowCar rowCar(const Event& event, std::uint32_t carId, std::uint32_t driverId);
 
 // What a writer reserves for its lap tables: their bytes and room for the CR
 // that a report file gives each line, so that writeOutput widens the text
-// where it lies. No table line is shorter than 16 bytes.
+// where it lies. A lap line is at least 16 bytes long, and its share leaves
+// enough over for the few short lines between tables; were it ever short,
+// the text would only grow once more.
 inline std::size_t roomForTables(std::size_t bytes) { return bytes + bytes / 16 + 16; }

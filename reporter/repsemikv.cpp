@@ -128,7 +128,8 @@ std::string& semikvReport(const Data& data) {
     buffer += format("semikv_start;semikv_version=%s;lapsift_version=%s;\n\n", semikvVersion,
                      lapsiftVersion);
     SemikvSections sections;
-    writeSections(data, sections);
+    writeHeadSections(data, sections);
+    semikvEvent(data);
     plain(endLine);
     return buffer;
 }

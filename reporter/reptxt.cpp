@@ -62,7 +62,8 @@ std::string& txtReport(const Data& data) {
 
     buffer.reserve(0x4000);
     TxtSections sections;
-    writeSections(data, sections);
+    writeHeadSections(data, sections);
+    txtEvent(data);
     return buffer;
 }
 

@@ -240,13 +240,23 @@ std::vector<DirEntry> listDirectory(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) throw SystemError(std::strerror(errno));
     std::vector<DirEntry> entries;
-    errno = 0;
-    while (dirent* e = ::readdir(dir)) {
+    // readdir ends a listing and fails alike, but for errno; the lookups
+    // between its calls may set errno themselves.
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (e == nullptr) {
+            err = errno;
+            break;
+        }
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
         entries.push_back({name, attributes(path + "/" + name).directory});
     }
     ::closedir(dir);
+    // A listing cut short would pass over files without a word.
+    if (err != 0) throw SystemError(std::strerror(err));
     return entries;
 }
 

@@ -289,7 +289,13 @@ std::vector<DirEntry> listDirectory(const std::string& path) {
         if (name == "." || name == "..") continue;
         entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileW(h, &found));
+    // A listing cut short would pass over files without a word.
+    const DWORD err = GetLastError();
     FindClose(h);
+    if (err != ERROR_NO_MORE_FILES) {
+        SetLastError(err);
+        fail();
+    }
     return entries;
 }
 
