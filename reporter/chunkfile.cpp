@@ -130,8 +130,6 @@ void ChunkFile::openFile(const std::string& fileName) {
     } catch (const platform::SystemError& e) {
         throw Exception(fileName + ": " + e.what());
     }
-    if (!image.isOpen() || image.size() == 0)
-        throw Exception(fileName + ": an empty file cannot be mapped");
     image_ = std::move(image);
     memory_.clear();
     memory_.shrink_to_fit();

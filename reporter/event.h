@@ -19,16 +19,8 @@ public:
     IdIndex() = default;
     template <class T, class IdOf>
     IdIndex(const std::vector<T>& list, IdOf idOf) : data_(list.data()), size_(list.size()) {
-        // A replay numbers its cars from 0 or 1 up: then a table by id,
-        // which takes one look. Ids far apart would make the table too
-        // long; they are sorted and searched.
-        std::uint32_t most = 0;
-        for (const T& item : list) most = std::max(most, idOf(item));
-        if (!list.empty() && most < 2 * list.size()) {
-            byId_.assign(std::size_t{most} + 1, none);
-            for (std::size_t i = list.size(); i-- > 0;) byId_[idOf(list[i])] = static_cast<std::uint32_t>(i);
-            return;
-        }
+        // Sorted and searched: a lookup takes a few steps whatever the ids,
+        // and no choice of ids can make it slow.
         keys_.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) keys_.push_back(std::uint64_t{idOf(list[i])} << 32 | i);
         // Of equal ids the first place sorts first and is the one kept.
@@ -46,18 +38,14 @@ public:
                 if (idOf(item) == id) return &item;
             return nullptr;
         }
-        if (!byId_.empty()) return id < byId_.size() && byId_[id] != none ? &list[byId_[id]] : nullptr;
         const auto at = std::lower_bound(keys_.begin(), keys_.end(), std::uint64_t{id} << 32);
         if (at == keys_.end() || *at >> 32 != id) return nullptr;
         return &list[static_cast<std::uint32_t>(*at)];
     }
 
 private:
-    static constexpr std::uint32_t none = 0xFFFFFFFFu;
     const void* data_ = nullptr;
     std::size_t size_ = 0;
-    // The place of each id, or none; when it is empty:
-    std::vector<std::uint32_t> byId_;
     // Id in the high half, place in the low half, one per id.
     std::vector<std::uint64_t> keys_;
 };

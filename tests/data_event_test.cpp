@@ -106,8 +106,8 @@ const Entry* firstEntry(const std::vector<Entry>& list, std::uint32_t carId) {
 
 TEST(EventModel, IndexedLookupsMatchASearchFromTheFront) {
     // Many entries whose ids repeat, in no order; each entry's number is its
-    // place in the list. Ids close together are looked up in a table by id,
-    // ids far apart (both ends of the range among them) by a search.
+    // place in the list. Ids close together and ids far apart (both ends of
+    // the range among them).
     for (const bool farApart : {false, true}) {
         SCOPED_TRACE(farApart ? "ids far apart" : "ids close together");
         std::mt19937 rng(11);

@@ -56,9 +56,13 @@ struct Attributes {
     std::string reason;
 
     // Why a path that is no regular file is not read.
-    std::string notRegular() const { return "it is " + kind + ", not a regular file"; }
+    std::string notRegular() const;
 };
 Attributes attributes(const std::string& path);
+
+// Why something of that kind ("a FIFO", ...) is not read.
+inline std::string notRegularText(const std::string& kind) { return "it is " + kind + ", not a regular file"; }
+inline std::string Attributes::notRegular() const { return notRegularText(kind); }
 
 // Code-page conversion by Windows code-page number; 0 is the system's ANSI
 // code page, 65001 UTF-8. Throws SystemError with the system's reason. Off

@@ -83,11 +83,7 @@ Descriptor openRegular(const std::string& path, struct stat& st) {
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) throw SystemError(std::strerror(errno));
     if (::fstat(fd.get(), &st) != 0) throw SystemError(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) {
-        Attributes a;
-        a.kind = kindOf(st.st_mode);
-        throw SystemError(a.notRegular());
-    }
+    if (!S_ISREG(st.st_mode)) throw SystemError(notRegularText(kindOf(st.st_mode)));
     return fd;
 }
 

@@ -80,11 +80,10 @@ Handle openRegular(const std::string& path) {
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (h.get() == INVALID_HANDLE_VALUE) fail();
     const DWORD type = GetFileType(h.get());
-    if (type != FILE_TYPE_DISK) {
-        Attributes a;
-        a.kind = type == FILE_TYPE_CHAR ? "a character device" : type == FILE_TYPE_PIPE ? "a pipe" : "a special file";
-        throw SystemError(a.notRegular());
-    }
+    if (type != FILE_TYPE_DISK)
+        throw SystemError(notRegularText(type == FILE_TYPE_CHAR   ? "a character device"
+                                         : type == FILE_TYPE_PIPE ? "a pipe"
+                                                                  : "a special file"));
     return h;
 }
 
