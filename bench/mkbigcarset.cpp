@@ -20,12 +20,7 @@ int main(int argc, char** argv) {
     const long sections = std::atol(argv[3]);
 
     cstb::CarsetDesc c = cstb::carset1967();
-    for (long i = 0; i < sections; ++i) {
-        const std::string name = "s" + std::to_string(i);
-        c.extra += c.lineEnd + "[" + name;
-        if (shape == "chain" && i > 0) c.extra += " : s" + std::to_string(i - 1);
-        c.extra += "]" + c.lineEnd + "k" + std::to_string(i) + "=v" + c.lineEnd;
-    }
+    c.extra += c.lineEnd + cstb::manySections(sections, shape == "chain");
     rpyb::writeFile(argv[1], cstb::buildCarset(c));
     return 0;
 }

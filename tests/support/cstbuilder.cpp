@@ -48,10 +48,13 @@ std::string buildCarset(const CarsetDesc& c) {
     return toWindows1252(text);
 }
 
-std::string inheritanceChain(int sections) {
-    std::string text = "[s0]\r\nk0=value\r\n";
-    for (int i = 1; i < sections; ++i)
-        text += "[s" + std::to_string(i) + " : s" + std::to_string(i - 1) + "]\r\nk" + std::to_string(i) + "=value\r\n";
+std::string manySections(long sections, bool inherit) {
+    std::string text;
+    for (long i = 0; i < sections; ++i) {
+        text += "[s" + std::to_string(i);
+        if (inherit && i > 0) text += " : s" + std::to_string(i - 1);
+        text += "]\r\nk" + std::to_string(i) + "=value\r\n";
+    }
     return text;
 }
 

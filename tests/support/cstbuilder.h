@@ -48,9 +48,11 @@ CarsetDesc carset1967();
 
 std::string buildCarset(const CarsetDesc& c);
 
-// INI text of sections s0, s1, ... each inheriting the keys of the one before
-// ("[s5 : s4]") and adding one of its own ("k5=value"); CR LF line ends. The
-// keys copied grow with the square of the number of sections.
-std::string inheritanceChain(int sections);
+// INI text of sections s0, s1, ... each with one key of its own ("k5=value");
+// CR LF line ends. With inherit, each inherits the keys of the one before
+// ("[s5 : s4]"): the keys copied grow with the square of the number of
+// sections.
+std::string manySections(long sections, bool inherit);
+inline std::string inheritanceChain(int sections) { return manySections(sections, true); }
 
 }  // namespace cstb
