@@ -1,7 +1,6 @@
 // Messages, the console code page and the block writer of long tables.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +13,8 @@
 
 // Appends to a string through a block on the stack, for loops that write
 // many thousand short lines: growing the string a line at a time costs more
-// than writing the text. Nothing reaches out before flush().
+// than writing the text. Nothing reaches out before flush(). No room it
+// hands out goes past the block, in any build.
 class BlockWriter {
 public:
     static constexpr std::size_t blockSize = 4096;
@@ -26,23 +26,25 @@ public:
     // Room for `bytes` more (at most blockSize); commit() then takes the text
     // up to where the room has come.
     TextRoom room(std::size_t bytes) {
-        assert(bytes <= blockSize);
+        if (bytes > blockSize) TextRoom::overrun();
         if (static_cast<std::size_t>(block_ + blockSize - end_) < bytes) flush();
-        return {end_, end_ + bytes};
+        roomEnd_ = end_ + bytes;
+        return {end_, roomEnd_};
     }
     void commit(const TextRoom& rest) {
-        assert(end_ <= rest.at() && rest.at() <= block_ + blockSize);
+        if (rest.at() < end_ || rest.at() > roomEnd_) TextRoom::overrun();
         end_ = rest.at();
     }
     void flush() {
         out_.append(block_, end_);
-        end_ = block_;
+        end_ = roomEnd_ = block_;
     }
 
 private:
     std::string& out_;
     char block_[blockSize];
     char* end_ = block_;
+    char* roomEnd_ = block_;  // of the room handed out last
 };
 
 // The console output code page as it was at start-up.

@@ -226,21 +226,25 @@ void semikvLaptimes(const Event& event) {
                                             remarkKey.size() + maxStateText + lineEnd.size();
         BlockWriter writer(buffer);
         std::uint32_t previous = 0;
-        for (std::size_t k = 0; k < car.laps.size(); ++k) {
-            const TimedLap lap = car.laps[k];
-            TextRoom room = writer.room(longestLine);
-            room.put(lapKey);
-            room = putNumber(room, k, 0);
-            room.put(lapTimeKey);
-            room = putTime(room, lap.clock - previous, 0);
-            room.put(clockKey);
-            room = putTime(room, lap.clock, 0);
-            room.put(remarkKey);
-            const std::string_view words = stateText(lap.state);
-            if (!words.empty()) room.put(words);
-            room.put(lineEnd);
-            writer.commit(room);
-            previous = lap.clock;
+        try {
+            for (std::size_t k = 0; k < car.laps.size(); ++k) {
+                const TimedLap lap = car.laps[k];
+                TextRoom room = writer.room(longestLine);
+                room.put(lapKey);
+                room = putNumber(room, k, 0);
+                room.put(lapTimeKey);
+                room = putTime(room, lap.clock - previous, 0);
+                room.put(clockKey);
+                room = putTime(room, lap.clock, 0);
+                room.put(remarkKey);
+                const std::string_view words = stateText(lap.state);
+                if (!words.empty()) room.put(words);
+                room.put(lineEnd);
+                writer.commit(room);
+                previous = lap.clock;
+            }
+        } catch (const TextRoomOverrun& e) {
+            throw Exception(format("Semikv report writer, lap table of car id %d: %s", car.carId, e.what()));
         }
         writer.flush();
         plain(tableEnd);

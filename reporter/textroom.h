@@ -1,15 +1,24 @@
 // Room for text written by hand, for the loops that write a line per lap.
 #pragma once
 
-#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "exception.h"
+
+// Text that would go past the end of its room: a writer summed the room of a
+// line wrong. Raised in every build, before a byte lands outside the room.
+class TextRoomOverrun : public Exception {
+public:
+    using Exception::Exception;
+    const char* kind() const override { return "TextRoomOverrun"; }
+};
+
 // Where the next byte goes and where the room ends. The routines that fill
-// it take it and give it back by value, so that both stay in registers; debug
-// builds check every write against the end.
+// it take it and give it back by value, so that both stay in registers; every
+// write is checked against the end.
 class TextRoom {
 public:
     constexpr TextRoom(char* at, char* end) noexcept : at_(at), end_(end) {}
@@ -19,7 +28,7 @@ public:
 
     // The next n bytes, for the caller to fill; the room goes on after them.
     char* take(std::size_t n) {
-        assert(n <= left());
+        if (n > left()) overrun();
         return std::exchange(at_, at_ + n);
     }
     void put(std::string_view text) { std::memcpy(take(text.size()), text.data(), text.size()); }
@@ -28,13 +37,18 @@ public:
     // For a routine that may write ahead of where its text ends (blanks laid
     // first, the text over them): where it writes, with at least n bytes of
     // room. after() then gives the room from the end of its text.
-    char* reserve([[maybe_unused]] std::size_t n) const {
-        assert(n <= left());
+    char* reserve(std::size_t n) const {
+        if (n > left()) overrun();
         return at_;
     }
     TextRoom after(char* textEnd) const {
-        assert(at_ <= textEnd && textEnd <= end_);
+        if (textEnd < at_ || textEnd > end_) overrun();
         return {textEnd, end_};
+    }
+
+    // Out of the way of the loops that check.
+    [[noreturn, gnu::cold, gnu::noinline]] static void overrun() {
+        throw TextRoomOverrun("a line is longer than the room summed for it");
     }
 
 private:

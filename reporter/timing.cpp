@@ -425,17 +425,21 @@ void Timing::appendLapTimesText(std::string& out, std::uint32_t carId) const {
         constexpr std::size_t longestLine = maxNumberText + 2 + maxTimeText + 2 + maxStateText + 1;
         BlockWriter writer(out);
         std::uint32_t previous = 0;
-        for (std::size_t i = 0; i < car->laps.size(); ++i) {
-            const TimedLap lap = car->laps[i];
-            TextRoom room = putNumber(writer.room(longestLine), i, 3);
-            room.put(": ");
-            room = putTime(room, lap.clock - previous, 9);
-            room.put("  ");
-            const std::string_view words = stateText(lap.state);
-            if (!words.empty()) room.put(words);
-            room.put('\n');
-            writer.commit(room);
-            previous = lap.clock;
+        try {
+            for (std::size_t i = 0; i < car->laps.size(); ++i) {
+                const TimedLap lap = car->laps[i];
+                TextRoom room = putNumber(writer.room(longestLine), i, 3);
+                room.put(": ");
+                room = putTime(room, lap.clock - previous, 9);
+                room.put("  ");
+                const std::string_view words = stateText(lap.state);
+                if (!words.empty()) room.put(words);
+                room.put('\n');
+                writer.commit(room);
+                previous = lap.clock;
+            }
+        } catch (const TextRoomOverrun& e) {
+            throw Exception(format("Text report writer, lap table of car id %d: %s", carId, e.what()));
         }
         writer.flush();
     }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -15,12 +17,6 @@
 #include "timing.h"
 
 namespace {
-
-#ifdef NDEBUG
-constexpr bool debugChecks = false;
-#else
-constexpr bool debugChecks = true;
-#endif
 
 constexpr std::uint32_t offTrack = 0x40000000u;
 constexpr std::uint32_t invalid = 0x10000000u;
@@ -158,20 +154,42 @@ TEST(TimingFormat, PutNumberAndPutTimeKeepToTheirRoom) {
     }
 }
 
-TEST(TimingFormatDeathTest, LessRoomThanStatedFailsInDebugBuilds) {
-    if (!debugChecks) GTEST_SKIP() << "a release build does not check";
-    char buf[BlockWriter::blockSize];
-    EXPECT_DEATH(putTime(TextRoom(buf, buf + maxTimeText - 1), 0, 0), "");
-    EXPECT_DEATH(putNumber(TextRoom(buf, buf + maxNumberText - 1), 1, 0), "");
-    EXPECT_DEATH(putNumber(TextRoom(buf, buf + 8), 1, 9), "");
-    EXPECT_DEATH(
-        {
-            std::string out;
-            BlockWriter writer(out);
-            TextRoom room = writer.room(4);
-            room.put("five!");
-        },
-        "");
+TEST(TimingFormat, LessRoomThanStatedFailsBeforeWritingPastIt) {
+    // The room lies inside a larger buffer whose rest must stay untouched.
+    char buf[BlockWriter::blockSize + 64];
+    std::memset(buf, '#', sizeof buf);
+    auto untouchedFrom = [&buf](std::size_t from) {
+        return std::string_view(buf + from, sizeof buf - from).find_first_not_of('#') == std::string_view::npos;
+    };
+    struct Case {
+        const char* what;
+        std::size_t room;
+        std::function<void(TextRoom)> write;
+    };
+    const Case cases[] = {
+        {"time", maxTimeText - 1, [](TextRoom r) { putTime(r, 0, 0); }},
+        {"number", maxNumberText - 1, [](TextRoom r) { putNumber(r, 1, 0); }},
+        {"wide number", maxNumberText, [](TextRoom r) { putNumber(r, 1, 25); }},
+        {"text", 4, [](TextRoom r) { r.put("five!"); }},
+        {"byte", 0, [](TextRoom r) { r.put('x'); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(c.write(TextRoom(buf, buf + c.room)), TextRoomOverrun) << c.what;
+        EXPECT_TRUE(untouchedFrom(0)) << c.what;
+    }
+
+    // The block writer hands out no room past its block, and takes back none
+    // that ends outside it.
+    std::string out;
+    BlockWriter writer(out);
+    EXPECT_THROW(writer.room(BlockWriter::blockSize + 1), TextRoomOverrun);
+    TextRoom room = writer.room(4);
+    EXPECT_THROW(room.put("five!"), TextRoomOverrun);
+    room.put("four");
+    EXPECT_THROW(writer.commit(TextRoom(room.at() + 1, room.at() + 1)), TextRoomOverrun);
+    writer.commit(room);
+    writer.flush();
+    EXPECT_EQ(out, "four");
 }
 
 // ---------------------------------------------------------------------------
