@@ -47,18 +47,29 @@ std::size_t breakAt(std::string_view text, std::size_t i) {
     return 0;
 }
 
-// Cuts at every delimiter; empty pieces are kept.
-std::vector<std::string_view> splitAll(std::string_view text, char delimiter) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
+// Calls f with each piece of text cut at every delimiter, empty pieces
+// included, without holding them all: a path can have millions.
+template <class F>
+void forEachPiece(std::string_view text, char delimiter, F f) {
     for (;;) {
-        const std::size_t at = text.find(delimiter, start);
-        if (at == std::string_view::npos) break;
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
+        const std::size_t at = text.find(delimiter);
+        f(text.substr(0, at));
+        if (at == std::string_view::npos) return;
+        text.remove_prefix(at + 1);
     }
-    parts.push_back(text.substr(start));
-    return parts;
+}
+
+// What the allocator hands out for a request of n bytes: its own word in
+// front, rounded up to 16 bytes.
+constexpr std::size_t allocation(std::size_t n) { return (n + sizeof(void*) + 15) / 16 * 16; }
+
+// A node of a std::map or std::set: its colour and three links, then the value.
+constexpr std::size_t mapNode(std::size_t value) { return allocation(4 * sizeof(void*) + value); }
+
+// The bytes a string keeps outside itself.
+std::size_t textCost(std::string_view s) {
+    static const std::size_t inPlace = std::string().capacity();
+    return s.size() > inPlace ? allocation(s.size() + 1) : 0;
 }
 
 }  // namespace
@@ -69,16 +80,35 @@ std::string_view stripIni(std::string_view text) {
     return text;
 }
 
-// The running position of a parse and what its inheritance has copied.
+// The running position of a parse and the memory its tree has taken.
 struct IniSection::ParseState {
     IniSection* current;
-    std::size_t inherited = 0;
     std::size_t limit;
+    std::size_t used = 0;
+
+    // Counts bytes that line index is about to add, before they are taken.
+    void spend(std::size_t bytes, std::size_t index) {
+        if (bytes > limit - used)
+            throw IniException("Sections and keys at line " + std::to_string(index) +
+                               " exceed the memory limit of " + std::to_string(limit) + " bytes");
+        used += bytes;
+    }
 };
 
-std::size_t IniSection::inheritLimit(std::size_t textSize) {
+std::size_t IniSection::memoryLimit(std::size_t sourceSize) {
     constexpr std::size_t floor = std::size_t{1} << 20;
-    return textSize > floor / 16 ? 16 * textSize : floor;
+    constexpr std::size_t times = 24;
+    return sourceSize > floor / times ? times * sourceSize : floor;
+}
+
+std::size_t IniSection::sectionCost(std::string_view sectionName) {
+    // The list's node, and the parent's index entry with its own copy of the name.
+    return allocation(2 * sizeof(void*) + sizeof(IniSection)) +
+           mapNode(sizeof(std::string) + sizeof(IniSection*)) + 2 * textCost(sectionName);
+}
+
+std::size_t IniSection::keyCost(std::string_view key, std::string_view value) {
+    return mapNode(2 * sizeof(std::string)) + textCost(key) + textCost(value);
 }
 
 IniSection::IniSection(const IniSection& other) : name(other.name), keys(other.keys) {
@@ -193,8 +223,12 @@ IniSection* IniSection::findSection(std::string_view sectionName) {
 }
 
 IniSection IniSection::parseString(std::string_view text, bool expand) {
+    return parseString(text, expand, text.size());
+}
+
+IniSection IniSection::parseString(std::string_view text, bool expand, std::size_t sourceSize) {
     IniSection root;
-    ParseState state{&root, 0, inheritLimit(text.size())};
+    ParseState state{&root, memoryLimit(sourceSize)};
     std::size_t index = 0;
     std::size_t start = 0;
     std::size_t i = 0;
@@ -216,11 +250,11 @@ IniSection IniSection::parseString(std::string_view text, bool expand) {
 void IniSection::parseFile(const std::string& path, bool expand) {
     std::string text;
     try {
-        text = platform::readWholeFile(path);
+        text = platform::readWholeFile(path, maxFileBytes);
     } catch (const platform::SystemError& e) {
         throw Exception(e.what());
     }
-    ParseState state{this, 0, inheritLimit(text.size())};
+    ParseState state{this, memoryLimit(text.size())};
     std::size_t index = 0;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -246,10 +280,14 @@ void IniSection::parseLine(std::string_view line, std::size_t index, ParseState&
             sectionName = stripIni(header.substr(0, colon));
             parentName = stripIni(header.substr(colon + 1));
         }
-        for (std::string_view part : splitAll(sectionName, '.')) {
-            IniSection* child = current->findSection(part);
-            current = child ? child : &current->addSection(std::string(part));
-        }
+        forEachPiece(sectionName, '.', [&](std::string_view part) {
+            if (IniSection* child = current->findSection(part)) {
+                current = child;
+            } else {
+                state.spend(sectionCost(part), index);
+                current = &current->addSection(std::string(part));
+            }
+        });
         // A one-byte parent name is ignored.
         if (parentName.size() >= 2) {
             const IniSection& from =
@@ -257,12 +295,9 @@ void IniSection::parseLine(std::string_view line, std::size_t index, ParseState&
                                           : current->parent->getSectionByPath(parentName);
             // Each inheritance copies; a chain of them could otherwise make a
             // small text take gigabytes.
-            for (const auto& [key, value] : from.keys) {
-                state.inherited += key.size() + value.size() + 32;
-                if (state.inherited > state.limit)
-                    throw IniException("Inherited keys at line " + std::to_string(index) +
-                                       " exceed the limit of " + std::to_string(state.limit) + " bytes");
-            }
+            std::size_t copied = 0;
+            for (const auto& [key, value] : from.keys) copied += keyCost(key, value);
+            state.spend(copied, index);
             current->keys = from.keys;
         }
         return;
@@ -273,7 +308,15 @@ void IniSection::parseLine(std::string_view line, std::size_t index, ParseState&
     std::string_view value = stripIni(parts[1]);
     if (value.size() >= 3 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
-    current->keys[std::string(stripIni(parts[0]))] = std::string(value);
+    std::string key(stripIni(parts[0]));
+    const auto it = current->keys.lower_bound(key);
+    if (it != current->keys.end() && it->first == key) {
+        state.spend(textCost(value), index);
+        it->second = value;
+    } else {
+        state.spend(keyCost(key, value), index);
+        current->keys.emplace_hint(it, std::move(key), value);
+    }
 }
 
 const std::string& IniSection::getKey(const std::string& key) const {
@@ -298,7 +341,7 @@ const IniSection& IniSection::getSection(std::string_view sectionName) const {
 IniSection& IniSection::getSectionByPath(std::string_view path) {
     if (path.empty()) return *this;
     IniSection* section = this;
-    for (std::string_view part : splitAll(path, '.')) section = &section->getSection(part);
+    forEachPiece(path, '.', [&](std::string_view part) { section = &section->getSection(part); });
     return *section;
 }
 

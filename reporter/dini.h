@@ -45,10 +45,13 @@ struct IniSection {
     ~IniSection();
 
     // A new tree from UTF-8 text; references are expanded when expand is set.
-    // Inherited keys ([child : parent]) are copies, so a parse refuses to copy
-    // more than inheritLimit(text size) bytes of them in all, each key
-    // counting its name, its value and 32 bytes.
+    // A parse refuses a tree that would take more memory than
+    // memoryLimit(sourceSize): its sections, its keys and the copies that
+    // inheritance ([child : parent]) makes, each as the containers lay it
+    // out. sourceSize is that of the file the text came from (a code page's
+    // text grows in UTF-8), by default the text's own.
     static IniSection parseString(std::string_view text, bool expand);
+    static IniSection parseString(std::string_view text, bool expand, std::size_t sourceSize);
     // Adds the lines of a file to this tree.
     void parseFile(const std::string& path, bool expand);
 
@@ -70,9 +73,16 @@ struct IniSection {
 
     static std::vector<std::string> splitLimit(std::string_view text, char delimiter, int limit);
 
-    // Bytes of inherited keys that a parse of a text of textSize bytes may
-    // copy: 16 times the text, at least 1 MiB.
-    static std::size_t inheritLimit(std::size_t textSize);
+    // The memory a parse of sourceSize bytes may give its tree: 24 times the
+    // source, at least 1 MiB. Any shape of text stays a small multiple of its
+    // size: a byte of it can otherwise make a section of some 270 bytes.
+    static std::size_t memoryLimit(std::size_t sourceSize);
+    // What a section of that name and a key with that value take.
+    static std::size_t sectionCost(std::string_view sectionName);
+    static std::size_t keyCost(std::string_view key, std::string_view value);
+    // The largest INI file that is read: far above any real carset, and a
+    // file that never ends stops here.
+    static constexpr std::size_t maxFileBytes = std::size_t{64} << 20;
 
 private:
     struct ParseState;

@@ -12,6 +12,7 @@
 #include "unicase.h"
 
 IniSection carset;
+std::string foundCarsetFile;
 
 const std::array<std::string_view, 5> carsetDirs{
     "cst",
@@ -24,8 +25,16 @@ const std::array<std::string_view, 5> carsetDirs{
 std::optional<Exception> loadIni(IniSection& tree, const std::string& path) {
     if (path.empty()) return std::nullopt;
     try {
-        // A carset is always ANSI text; a NUL byte ends it.
-        IniSection parsed = IniSection::parseString(fromCodePage(platform::readWholeFile(path), 0), false);
+        // A carset is always ANSI text; a NUL byte ends it. Its bytes go
+        // before the tree is made, which may take many times as much.
+        std::size_t size = 0;
+        std::string text;
+        {
+            const std::string bytes = platform::readWholeFile(path, IniSection::maxFileBytes);
+            size = bytes.size();
+            text = fromCodePage(bytes, 0);
+        }
+        IniSection parsed = IniSection::parseString(text, false, size);
         tree = std::move(parsed);
     } catch (const std::exception& e) {
         return Exception(path + ": " + e.what());
@@ -125,30 +134,44 @@ std::string chooseName(CarMake make, std::string (*fromCarset)(CarMake),
 }  // namespace
 
 void findCarset(const std::string& carsetDir) {
+    foundCarsetFile.clear();
     std::vector<std::string> files;
     for (std::string_view dir : carsetDirs) {
         const auto found = carsetFilesIn(std::string(dir));
         files.insert(files.end(), found.begin(), found.end());
     }
 
-    std::vector<std::pair<std::string, IniSection>> candidates;
+    // Of all the matches, only two may still be chosen: the first, should it
+    // stay the only one, and among several the first that lists no engines
+    // (a carset that lists them is a variant and yields). Only their trees
+    // are kept.
+    struct Candidate {
+        std::string file;
+        IniSection tree;
+    };
+    std::optional<Candidate> first;
+    std::optional<Candidate> firstPlain;  // when it is not the first
+    bool firstIsPlain = false;
+    std::size_t matches = 0;
     for (const auto& file : files) {
         IniSection tree;
         if (loadIni(tree, file) || !carsetLoaded(tree)) continue;
         const std::string* dir = findValue("Carset", "CarDir", tree);
         if (!dir || !equalsIgnoreCase(*dir, carsetDir)) continue;
-        candidates.emplace_back(file, std::move(tree));
+        const bool plain = !hasKey("Carset", "Engines", tree);
+        if (++matches == 1) {
+            firstIsPlain = plain;
+            first = Candidate{file, std::move(tree)};
+        } else if (plain && !firstIsPlain && !firstPlain) {
+            firstPlain = Candidate{file, std::move(tree)};
+        }
     }
 
-    // Among several matches, a carset that lists engines is a variant and
-    // yields to one that does not.
-    if (candidates.size() > 1) {
-        std::erase_if(candidates, [](const auto& c) { return hasKey("Carset", "Engines", c.second); });
-    }
-    if (candidates.empty()) return;
-
-    carset = std::move(candidates.front().second);
-    conErr.writeLineFmt("Using carset file %s", candidates.front().first);
+    std::optional<Candidate>& chosen = matches == 1 || firstIsPlain ? first : firstPlain;
+    if (!chosen) return;
+    carset = std::move(chosen->tree);
+    foundCarsetFile = chosen->file;
+    conErr.writeLineFmt("Using carset file %s", chosen->file);
 }
 
 bool hasKey(std::string_view section, std::string_view key, const IniSection& tree) {

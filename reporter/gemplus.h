@@ -13,6 +13,8 @@
 
 // The loaded carset; loaded when it has at least one child section.
 extern IniSection carset;
+// The file that findCarset chose, empty until it chooses one.
+extern std::string foundCarsetFile;
 // Where "--cst-auto" looks, in order.
 extern const std::array<std::string_view, 5> carsetDirs;
 

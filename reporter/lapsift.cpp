@@ -10,6 +10,7 @@
 #include "chunkfile.h"
 #include "console.h"
 #include "data.h"
+#include "gemplus.h"
 #include "globals.h"
 #include "platform.h"
 #include "report.h"
@@ -40,6 +41,12 @@ void checkReadable(const std::string& path, int exitCode) {
     const platform::Attributes a = platform::attributes(path);
     if (!a.ok || a.directory) error(exitCode, "cannot read %s: no such file", path);
     if (!a.regular) error(exitCode, "cannot read %s: %s", path, a.notRegular());
+}
+
+// Overwriting a file that the run reads would lose it, under any of its names.
+void refuseAsOutput(const std::string& outFile, const std::string& input, const char* what) {
+    if (!outFile.empty() && !input.empty() && platform::sameFile(outFile, input))
+        throw ExitException(1, format("output file %s is the %s file itself", outFile, what));
 }
 
 // Asks on standard error; only "y" or "Y" as the first typed byte agrees.
@@ -169,11 +176,8 @@ int runLapsift(const std::vector<std::string>& args) {
 
     std::string outFile = scan.outFile.value_or("");
     if (hasOption("osame") && outFile.empty()) outFile = sameNameOutput(replayFile);
-    // Overwriting a file that the run reads would lose it.
-    if (!outFile.empty() && platform::sameFile(outFile, replayFile))
-        error(1, "output file %s is the replay file itself", outFile);
-    if (!outFile.empty() && !cstName.empty() && platform::sameFile(outFile, cstName))
-        error(1, "output file %s is the carset file itself", outFile);
+    refuseAsOutput(outFile, replayFile, "replay");
+    refuseAsOutput(outFile, cstName, "carset");
     // A dangling symbolic link counts: writing through it creates a file.
     if (!outFile.empty() && platform::entryExists(outFile) && !hasOption("force") &&
         !confirmOverwrite(outFile))
@@ -194,6 +198,8 @@ int makeReport(const std::string& replayFile, const std::string& outFile) {
     std::unique_ptr<Data> data = createData(replay->game());
     if (!data) throw Exception("No reader for the replay's game " + toString(replay->game()));
     data->load(*replay);
+    // The search chose its carset only now, after any question.
+    refuseAsOutput(outFile, foundCarsetFile, "carset");
 
     std::unique_ptr<Report> report;
     auto formats = options.find("format");
@@ -244,5 +250,6 @@ int runGuarded(const std::function<int()>& body) {
 }
 
 int main(int argc, char** argv) {
+    platform::initProcess();
     return runGuarded([&] { return runLapsift(platform::arguments(argc, argv)); });
 }

@@ -367,7 +367,9 @@ std::size_t depthOf(const IniSection& s, const IniSection** deepest = nullptr) {
 TEST(IniSection, AnyDepthFitsTheStack) {
     // Deep enough to overflow the stack of any build if a walk recursed.
     constexpr std::size_t dots = 100000;
-    const std::string text = "top = T\n[" + std::string(dots, '.') + "]\nk = v\nr = <%k%%.top%>\n";
+    std::string text = "top = T\n[" + std::string(dots, '.') + "]\nk = v\nr = <%k%%.top%>\n";
+    // A comment long enough for the memory that many sections take.
+    text += "; " + std::string(dots * IniSection::sectionCost("") / 20, 'x') + "\n";
     {
         IniSection root = IniSection::parseString(text, true);
         const IniSection* deepest = nullptr;
@@ -395,40 +397,76 @@ TEST(IniSection, AnyDepthFitsTheStack) {
 }
 
 // n headers that each copy the keys of aa again, after aa with one key of a
-// 1000-byte value: each copy counts 1 + 1000 + 32 bytes.
+// 1000-byte value.
 std::string copiesOfAa(std::size_t n) {
     std::string text = "[aa]\nk=" + std::string(1000, 'v') + "\n";
     for (std::size_t i = 0; i < n; ++i) text += "[bb : aa]\n";
     return text;
 }
 
-TEST(IniSection, InheritanceCopiesUpToALimit) {
-    EXPECT_EQ(IniSection::inheritLimit(0), 1u << 20);
-    EXPECT_EQ(IniSection::inheritLimit(65536), 1u << 20);
-    EXPECT_EQ(IniSection::inheritLimit(65537), 16u * 65537);
-    EXPECT_EQ(IniSection::inheritLimit(1u << 20), 16u << 20);
+std::string limitFailure(std::size_t line, std::size_t limit) {
+    return "Sections and keys at line " + std::to_string(line) + " exceed the memory limit of " +
+           std::to_string(limit) + " bytes";
+}
 
-    const std::size_t fits = (1u << 20) / 1033;
-    ASSERT_LT(copiesOfAa(fits + 1).size(), 65536u);
+TEST(IniSection, TreesStayWithinAMemoryLimit) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    EXPECT_EQ(IniSection::memoryLimit(0), mib);
+    EXPECT_EQ(IniSection::memoryLimit(mib / 24), mib);
+    EXPECT_EQ(IniSection::memoryLimit(mib), 24 * mib);
+    // What the containers really take, and more than the text that makes it.
+    EXPECT_GE(IniSection::sectionCost(""), sizeof(IniSection) + 3 * sizeof(void*));
+    EXPECT_GT(IniSection::sectionCost(std::string(100, 's')), IniSection::sectionCost("") + 200);
+    EXPECT_GE(IniSection::keyCost("", ""), 2 * sizeof(std::string) + 3 * sizeof(void*));
+    EXPECT_GT(IniSection::keyCost("k", std::string(100, 'v')), IniSection::keyCost("k", "") + 100);
+
+    // Every copy of an inherited key counts, exactly up to the limit.
+    const std::size_t key = IniSection::keyCost("k", std::string(1000, 'v'));
+    const std::size_t fits =
+        (mib - IniSection::sectionCost("aa") - IniSection::sectionCost("bb") - key) / key;
+    ASSERT_LT(copiesOfAa(fits + 1).size(), mib / 24);
     EXPECT_EQ(IniSection::parseString(copiesOfAa(fits), false).getSection("bb").getKey("k").size(), 1000u);
     EXPECT_EQ(failure([&] { IniSection::parseString(copiesOfAa(fits + 1), false); }),
-              "Inherited keys at line " + std::to_string(2 + fits) + " exceed the limit of 1048576 bytes");
-    // The limit grows with the text.
-    const std::string padded = copiesOfAa(fits + 1) + "; " + std::string(70000, 'x') + "\n";
+              limitFailure(2 + fits, mib));
+    // The limit grows with the text, or with the file it came from.
+    const std::string padded = copiesOfAa(fits + 1) + "; " + std::string(mib / 16, 'x') + "\n";
     EXPECT_NO_THROW(IniSection::parseString(padded, false));
+    EXPECT_NO_THROW(IniSection::parseString(copiesOfAa(fits + 1), false, mib / 16));
 
-    // A chain of sections, each inheriting from the one before and adding a
-    // key, would copy a number of keys that grows with the square of its length.
-    EXPECT_EQ(failure([] { IniSection::parseString(cstb::inheritanceChain(10000), false); })
-                  .rfind("Inherited keys at line ", 0),
-              0u);
+    // Texts whose every few bytes would make a section or a key of a hundred
+    // and more: each is refused part of the way in, never after.
+    struct Shape {
+        const char* what;
+        std::string text;
+        std::size_t line;  // where it is refused
+    };
+    std::string oneByteKeys;
+    for (int s = 0; oneByteKeys.size() < 2 * mib; ++s) {
+        oneByteKeys += "[s" + std::to_string(s) + "]\n";
+        for (char k = 'A'; k <= 'Z'; ++k) oneByteKeys += std::string(1, k) + "=\n";
+    }
+    std::string dotted = "[a";
+    while (dotted.size() < 2 * mib) dotted += ".a";
+    const Shape shapes[] = {
+        {"one header of dots", "[" + std::string(2 * mib, '.') + "]\nk=v\n", 0},
+        {"one header of nested names", dotted + "]\nk=v\n", 0},
+        {"keys of one byte", oneByteKeys, 0},
+        {"a chain of inheriting sections", cstb::inheritanceChain(10000), 0},
+    };
+    for (const Shape& shape : shapes) {
+        const std::string message = failure([&] { IniSection::parseString(shape.text, false); });
+        EXPECT_EQ(message.rfind("Sections and keys at line ", 0), 0u) << shape.what << ": " << message;
+        EXPECT_NE(message.find(" exceed the memory limit of " + std::to_string(24 * shape.text.size()) +
+                               " bytes"),
+                  std::string::npos)
+            << shape.what << ": " << message;
+    }
 
     // parseFile counts the same way.
     const auto path = std::filesystem::temp_directory_path() / "lapsift_dini_limit.ini";
     std::ofstream(path, std::ios::binary) << copiesOfAa(fits + 1);
     IniSection fromFile;
-    EXPECT_EQ(failure([&] { fromFile.parseFile(path.string(), false); }),
-              "Inherited keys at line " + std::to_string(2 + fits) + " exceed the limit of 1048576 bytes");
+    EXPECT_EQ(failure([&] { fromFile.parseFile(path.string(), false); }), limitFailure(2 + fits, mib));
     std::filesystem::remove(path);
 }
 

@@ -3,6 +3,7 @@
 // went wrong; none may crash, hang or report success while losing the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,8 @@ namespace {
 struct RunSetup {
     std::vector<std::string> args;
     RunOptions options;
+    // A command that runs lapsift with the arguments that follow it.
+    std::vector<std::string> through = {};
 };
 
 struct HostileCase {
@@ -29,6 +32,10 @@ struct HostileCase {
     std::string errPart;
     // Cases that need what only POSIX has (FIFOs, /proc, /dev/full).
     bool posixOnly = false;
+    // A file below the case's folder that the run must leave as it was.
+    std::string unchanged = {};
+    // Standard error must not hold this text ("" checks nothing).
+    std::string errAbsent = {};
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -72,12 +79,45 @@ std::string fifoAt(const TempDir& dir, const std::string& rel) {
     return dir.file(rel);
 }
 
-// A carset with a section nested deeper than any stack could recurse.
-std::string deepCarset() { return "[" + std::string(400000, '.') + "]\r\nk=v\r\n"; }
+// A carset with a section nested deeper than any stack could recurse, and a
+// comment that makes it large enough for the memory of its sections.
+std::string deepCarset() {
+    return "[" + std::string(400000, '.') + "]\r\nk=v\r\n; " + std::string(5000000, 'x') + "\r\n";
+}
 
 // A carset for "gp1967" whose sections each inherit from the one before:
 // its copies of keys would grow with the square of its length.
 std::string chainCarset() { return "[Carset]\r\nCarDir=gp1967\r\n" + cstb::inheritanceChain(10000); }
+
+// One header of a million dots: a million sections from as many bytes.
+std::string dotsCarset() { return "[" + std::string(1000000, '.') + "]\r\nk=v\r\n"; }
+
+// A file that claims more than the most a carset may hold, without taking
+// the disk space.
+std::string hugeCarset(const TempDir& dir, const std::string& rel) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(rel)).parent_path());
+    const std::string path = dir.write(rel, "");
+    std::filesystem::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+    return path;
+}
+
+// The search's choice among n carsets for gp1967 in ./cst, a.cst to the
+// n-th letter: those named in plain have no "Engines" key.
+RunSetup searchAmong(const TempDir& dir, const std::string& names, const std::string& plain) {
+    std::filesystem::create_directory(dir.file("cst"));
+    for (char name : names) {
+        cstb::CarsetDesc c = cstb::carset1967();
+        if (plain.find(name) == std::string::npos) c.engines = "V8";
+        dir.write("cst/" + std::string(1, name) + ".cst", cstb::buildCarset(c));
+    }
+    return RunSetup{{"--cst-auto", replayIn(dir)}, {}};
+}
+
+// The report of a run limited to files of 1 KiB (ulimit -f).
+RunSetup underFileSizeLimit(const TempDir& dir, std::vector<std::string> args, RunOptions options = {}) {
+    args.push_back(replayIn(dir));
+    return RunSetup{std::move(args), std::move(options), {"/usr/bin/prlimit", "--fsize=1024"}};
+}
 
 // A run on the replay with the carset named with "--cst", or found by
 // "--cst-auto" in ./cst.
@@ -176,10 +216,78 @@ const HostileCase hostileCases[] = {
      [](const TempDir& dir) { return withCarset(dir, "d.cst", deepCarset(), true); }, 0, ""},
     {"carset inheriting in a long chain",
      [](const TempDir& dir) { return withCarset(dir, "c.cst", chainCarset(), false); },
-     2, "c.cst: Inherited keys at line "},
+     2, "c.cst: Sections and keys at line "},
     // Skipped like any carset that fails to load.
     {"carset inheriting in a long chain in a search folder",
      [](const TempDir& dir) { return withCarset(dir, "c.cst", chainCarset(), true); }, 0, ""},
+    // Memory stays a small multiple of the carset, whatever its shape.
+    {"carset of a million empty sections",
+     [](const TempDir& dir) { return withCarset(dir, "d.cst", dotsCarset(), false); },
+     2, "d.cst: Sections and keys at line 0 exceed the memory limit of 24000216 bytes\n"},
+    {"carset of a million empty sections beside one that matches",
+     [](const TempDir& dir) {
+         carsetAt(dir, "cst/b.cst");
+         return withCarset(dir, "a.cst", dotsCarset(), true);
+     },
+     0, "/cst/b.cst\n"},
+    // A carset is read up to a limit, and a file past it not at all.
+    {"carset larger than a carset may be",
+     [](const TempDir& dir) { return RunSetup{{"--cst", hugeCarset(dir, "big.cst"), replayIn(dir)}, {}}; },
+     2, "big.cst: the file is too large: more than 64 MiB\n"},
+    {"carset larger than a carset may be beside one that matches",
+     [](const TempDir& dir) {
+         hugeCarset(dir, "cst/a.cst");
+         carsetAt(dir, "cst/b.cst");
+         return RunSetup{{"--cst-auto", replayIn(dir)}, {}};
+     },
+     0, "/cst/b.cst\n"},
+    {"carset file that never ends",
+     [](const TempDir& dir) { return RunSetup{{"--cst", "/proc/self/pagemap", replayIn(dir)}, {}}; },
+     2, "Error: /proc/self/pagemap: the file is too large: more than 64 MiB\n", true},
+    // The search keeps only the trees it may still choose; the choice is as
+    // before: the only match, else the first without "Engines", else none.
+    {"search with one match that lists engines",
+     [](const TempDir& dir) { return searchAmong(dir, "a", ""); }, 0, "/cst/a.cst\n"},
+    {"search with the first plain match among many",
+     [](const TempDir& dir) { return searchAmong(dir, "abcdefghij", "hj"); }, 0, "/cst/h.cst\n"},
+    {"search with a plain first match",
+     [](const TempDir& dir) { return searchAmong(dir, "abc", "ac"); }, 0, "/cst/a.cst\n"},
+    {"search where every match lists engines",
+     [](const TempDir& dir) { return searchAmong(dir, "abcd", ""); }, 0, "", false, "", "Using carset file"},
+    // The carset that the search chose is an input too, under any name.
+    {"searched carset as the output",
+     [](const TempDir& dir) {
+         carsetAt(dir, "cst/gp.cst");
+         return RunSetup{{"--cst-auto", "--force", "-o", "cst/gp.cst", replayIn(dir)}, {}};
+     },
+     1, "Error: output file cst/gp.cst is the carset file itself\n", false, "cst/gp.cst"},
+    {"searched carset as the output, overwrite agreed",
+     [](const TempDir& dir) {
+         carsetAt(dir, "cst/gp.cst");
+         RunOptions yes;
+         yes.stdinText = "y\n";
+         return RunSetup{{"--cst-auto", "-o", "./cst/gp.cst", replayIn(dir)}, yes};
+     },
+     1, "Error: output file ./cst/gp.cst is the carset file itself\n", false, "cst/gp.cst"},
+    {"searched carset through a hard link as the output",
+     [](const TempDir& dir) {
+         std::filesystem::create_hard_link(carsetAt(dir, "cst/gp.cst"), dir.file("hard.txt"));
+         return RunSetup{{"--cst-auto", "--force", "-o", "hard.txt", replayIn(dir)}, {}};
+     },
+     1, "Error: output file hard.txt is the carset file itself\n", false, "cst/gp.cst"},
+    {"searched carset through a symbolic link as the output",
+     [](const TempDir& dir) {
+         std::filesystem::create_symlink(carsetAt(dir, "cst/gp.cst"), dir.file("link.txt"));
+         return RunSetup{{"--cst-auto", "--force", "-o", "link.txt", replayIn(dir)}, {}};
+     },
+     1, "Error: output file link.txt is the carset file itself\n", true, "cst/gp.cst"},
+    // A file-size limit reached is a failed write, not a silent death.
+    {"report file past the file-size limit",
+     [](const TempDir& dir) { return underFileSizeLimit(dir, {"--laps", "-o", "r.txt"}); },
+     1, "Cannot write output file r.txt: File too large\n", true},
+    {"report on standard output past the file-size limit",
+     [](const TempDir& dir) { return underFileSizeLimit(dir, {"--laps"}, stdoutTo(dir.file("r.txt"))); },
+     1, "Cannot write standard output: File too large\n", true},
 };
 
 }  // namespace
@@ -193,10 +301,26 @@ TEST_P(Hostile, EndsWithItsCodeAndMessage) {
     RunSetup setup = c.prepare(dir);
     setup.options.timeoutMs = 20000;
     if (setup.options.workDir.empty()) setup.options.workDir = dir.path();
-    const RunResult r = runProgram(LAPSIFT_EXE, setup.args, setup.options);
+    const std::string kept = c.unchanged.empty() ? "" : readFileBytes(dir.file(c.unchanged));
+    std::string exe = LAPSIFT_EXE;
+    if (!setup.through.empty()) {
+        setup.args.insert(setup.args.begin(), exe);
+        setup.args.insert(setup.args.begin(), setup.through.begin() + 1, setup.through.end());
+        exe = setup.through.front();
+    }
+    const RunResult r = runProgram(exe, setup.args, setup.options);
     ASSERT_FALSE(r.timedOut) << c.name << ": still running after 20 s";
     EXPECT_EQ(exitByte(r.exitCode), exitByte(c.exitCode)) << c.name << "\n" << r.err;
-    EXPECT_NE(lf(r.err).find(c.errPart), std::string::npos) << c.name << "\n" << r.err;
+    // Paths in messages, with either separator.
+    std::string err = lf(r.err);
+    std::replace(err.begin(), err.end(), '\\', '/');
+    EXPECT_NE(err.find(c.errPart), std::string::npos) << c.name << "\n" << r.err;
+    if (!c.errAbsent.empty()) {
+        EXPECT_EQ(err.find(c.errAbsent), std::string::npos) << c.name << "\n" << r.err;
+    }
+    if (!c.unchanged.empty()) {
+        EXPECT_EQ(readFileBytes(dir.file(c.unchanged)), kept) << c.name << ": " << c.unchanged << " changed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(hostileCases),

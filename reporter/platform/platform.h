@@ -36,6 +36,11 @@ private:
     std::source_location where_;
 };
 
+// Made once at start-up, before anything is written: on POSIX, a write past
+// the file-size limit (ulimit -f) fails with "File too large" instead of
+// ending the process without a word.
+void initProcess();
+
 // The process's arguments as UTF-8, element 0 the program path as typed.
 std::vector<std::string> arguments(int argc, char** argv);
 
@@ -111,9 +116,17 @@ std::FILE* openFile(const std::string& path, const char* mode);
 std::size_t findLastByte(std::string_view text, char c);
 
 // The whole file as bytes, read to its end whatever size it claims. Refuses
-// anything but a regular file without waiting on it. Throws SystemError, also
-// when a read fails halfway.
-std::string readWholeFile(const std::string& path);
+// anything but a regular file without waiting on it, and a file of more than
+// maxBytes as soon as it claims or gives more. Throws SystemError, also when
+// a read fails halfway.
+std::string readWholeFile(const std::string& path, std::size_t maxBytes);
+
+// Why a file of more than maxBytes is not read.
+inline std::string tooLargeText(std::size_t maxBytes) {
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    return "the file is too large: more than " +
+           (maxBytes % mib == 0 ? std::to_string(maxBytes / mib) + " MiB" : std::to_string(maxBytes) + " bytes");
+}
 
 struct DirEntry {
     std::string name;

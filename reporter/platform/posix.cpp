@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -89,6 +90,8 @@ Descriptor openRegular(const std::string& path, struct stat& st) {
 
 }  // namespace
 
+void initProcess() { ::signal(SIGXFSZ, SIG_IGN); }
+
 std::vector<std::string> arguments(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
@@ -117,7 +120,12 @@ Attributes attributes(const std::string& path) {
 
 std::string codePageToUtf8(std::string_view bytes, std::uint32_t codePage) {
     if (codePage == ansiCodePage) {
+        // Room for the whole text at once: a carset's text can be large, and
+        // a string that grows holds up to twice its size meanwhile.
+        std::size_t length = bytes.size();
+        for (unsigned char c : bytes) length += c < 0x80 ? 0 : c < 0xA0 && cp1252High[c - 0x80] >= 0x800 ? 2 : 1;
         std::string out;
+        out.reserve(length);
         for (unsigned char c : bytes) {
             if (c >= 0x80 && c < 0xA0)
                 utf8::append(out, cp1252High[c - 0x80]);
@@ -216,18 +224,21 @@ std::size_t findLastByte(std::string_view text, char c) {
                             : std::string_view::npos;
 }
 
-std::string readWholeFile(const std::string& path) {
+std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     struct stat st {};
     const Descriptor fd = openRegular(path, st);
+    const auto claimed = static_cast<std::uintmax_t>(std::max<off_t>(st.st_size, 0));
+    if (claimed > maxBytes) throw SystemError(tooLargeText(maxBytes));
     std::string data;
     // The size is a hint only: the files of /proc claim none.
-    data.reserve(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)));
+    data.reserve(static_cast<std::size_t>(claimed));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw SystemError(std::strerror(errno));
         if (n == 0) return data;
+        if (static_cast<std::size_t>(n) > maxBytes - data.size()) throw SystemError(tooLargeText(maxBytes));
         data.append(buffer, static_cast<std::size_t>(n));
     }
 }

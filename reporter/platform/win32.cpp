@@ -89,6 +89,9 @@ Handle openRegular(const std::string& path) {
 
 }  // namespace
 
+// Windows has no file-size signal.
+void initProcess() {}
+
 std::vector<std::string> arguments(int, char**) {
     int count = 0;
     wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -266,14 +269,19 @@ std::FILE* openFile(const std::string& path, const char* mode) {
 // The C runtime has no backward search of its own.
 std::size_t findLastByte(std::string_view text, char c) { return text.rfind(c); }
 
-std::string readWholeFile(const std::string& path) {
+std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     const Handle h = openRegular(path);
+    LARGE_INTEGER claimed{};
+    if (!GetFileSizeEx(h.get(), &claimed)) fail();
+    if (static_cast<std::uint64_t>(claimed.QuadPart) > maxBytes) throw SystemError(tooLargeText(maxBytes));
     std::string data;
+    data.reserve(static_cast<std::size_t>(claimed.QuadPart));
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(h.get(), buffer, sizeof buffer, &got, nullptr)) fail();
         if (got == 0) return data;
+        if (got > maxBytes - data.size()) throw SystemError(tooLargeText(maxBytes));
         data.append(buffer, got);
     }
 }
