@@ -15,6 +15,12 @@
 #   row 5  replay of N cars (three sessions of three laps)
 #   row 6  replay of N laps (one car in three sessions), without and with --laps
 #
+# Then the memory that carsets take whatever their shape, as peak memory per
+# byte of carset above start-up, against a bound of 32 (a carset past its
+# memory limit is refused, exit 2, which counts as a run): one header of
+# dots, one of nested names, one-byte keys, inheritance up to the limit; and
+# --cst-auto among N matching carsets of 12 KiB, against 64 MiB for 2000.
+#
 # A run gets SCALE_TIMEOUT seconds (default 60) and SCALE_MEMORY_MIB of
 # address space (default 3072); once a run fails, or takes more than
 # SCALE_SLOW seconds (default 10), the larger sizes of its row are skipped,
@@ -168,7 +174,6 @@ scale_row() {
       break
     fi
   done
-  verdict() { if [ "$1" -gt "$2" ]; then echo "OVER"; else echo "within"; fi; }
   # The mean growth per doubling, in hundredths, and as a text.
   mean() {
     awk "BEGIN{ if ($3 > 0) { g = ($2 / $1) ^ (1 / $3); printf \"%d x%.2f\\n\", 100 * g, g } else print \"0 -\" }"
@@ -182,6 +187,59 @@ scale_row() {
          "$(verdict "$lap_worst" 130) the bound of 13"
   fi
 }
+
+# memory_row <title> <shape> <sizes in bytes...>: peak memory per byte of a
+# carset of that shape, named with --cst, against the bound of 32.
+memory_row() {
+  local title=$1 shape=$2 n kib per worst=0; shift 2
+  echo
+  echo "$title"
+  printf '%10s %10s %10s %6s  %s\n' "input KiB" "peak KiB" "above KiB" "B/B" "outcome"
+  for n in "$@"; do
+    rm -f "$work"/in.*
+    "$build/bin/mkbigcarset" "$work/in.cst" "$shape" "$n"
+    local bytes
+    bytes=$(stat -c %s "$work/in.cst")
+    accepted="0 2" rounds=1 measure "$lapsift" --cst "$work/in.cst" "$work/small.rpy"
+    if [ "$failed" -ne 0 ]; then
+      printf '%10s   exit %s: %s\n' $((bytes / 1024)) "$failed" "$(tail -1 "$work/stderr")"
+      worst=9999
+      continue
+    fi
+    kib=$((peak_kib - base_kib))
+    per=$(( (kib * 1024 * 10 + bytes / 2) / bytes ))
+    [ "$per" -gt "$worst" ] && worst=$per
+    printf '%10s %10s %10s %6s  %s\n' $((bytes / 1024)) "$peak_kib" "$kib" "$((per / 10)).$((per % 10))" \
+      "$([ "$outcome" -eq 0 ] && echo loaded || echo "refused: $(tail -1 "$work/stderr" | sed 's/.*: //')")"
+  done
+  echo "  most bytes per byte of carset: $((worst / 10)).$((worst % 10)), $(verdict "$worst" 320) the bound of 32"
+}
+
+# auto_row <counts...>: --cst-auto among N matching carsets of 12 KiB, of
+# which only the first may be chosen; peak memory above start-up.
+auto_row() {
+  local n kib
+  echo
+  echo "--cst-auto among N matching carsets of 12 KiB each (bound: 64 MiB above start-up for 2000)"
+  printf '%10s %10s %10s %8s\n' N "peak KiB" "above KiB" "wall s"
+  "$build/bin/mkbigcarset" "$work/one.cst" flat 560
+  for n in "$@"; do
+    rm -rf "$work/auto"
+    mkdir -p "$work/auto/cst"
+    for i in $(seq -w 1 "$n"); do cp "$work/one.cst" "$work/auto/cst/c$i.cst"; done
+    rounds=1 measure env -C "$work/auto" "$(realpath "$lapsift")" --cst-auto "$work/small.rpy"
+    if [ "$failed" -ne 0 ]; then
+      printf '%10s   exit %s: %s\n' "$n" "$failed" "$(tail -1 "$work/stderr")"
+      continue
+    fi
+    kib=$((peak_kib - base_kib))
+    printf '%10s %10s %10s %8s  %s\n' "$n" "$peak_kib" "$kib" "$(awk "BEGIN{printf \"%.3f\", $best_ns / 1e9}")" \
+      "$([ "$n" -eq 2000 ] && echo "$(verdict "$kib" 65536) the bound")"
+  done
+  rm -rf "$work/auto"
+}
+
+verdict() { if [ "$1" -gt "$2" ]; then echo "OVER"; else echo "within"; fi; }
 
 echo "lapsift scale, $lapsift: best of $rounds runs, each within ${timeout_s}s and ${memory_mib} MiB" \
      "of address space; peak memory as resident KiB (start-up alone ${base_kib} KiB; growth counts" \
@@ -198,3 +256,9 @@ scale_row 6 "replay, N laps; B/lap: bytes per lap above start-up" \
   1000000 2000000 4000000 8000000 16000000
 scale_row 6l "replay, N laps, --laps; B/lap: bytes per lap above start-up besides the report + the report's" \
   1000000 2000000 4000000 8000000 16000000
+memory_row "carset memory: one header of dots [.....], a section per byte" dots \
+  1000000 2000000 4000000 8000000 16000000
+memory_row "carset memory: one header of nested names [a.a.a...]" nested 1000000 4000000 16000000
+memory_row "carset memory: sections of one-byte keys" keys 1000000 4000000 16000000
+memory_row "carset memory: a key copied by inheritance up to the limit" inherit 1000000 4000000 10000000
+auto_row 500 1000 2000 4000
