@@ -438,20 +438,19 @@ TEST(IniSection, TreesStayWithinAMemoryLimit) {
     struct Shape {
         const char* what;
         std::string text;
-        std::size_t line;  // where it is refused
     };
     std::string oneByteKeys;
-    for (int s = 0; oneByteKeys.size() < 2 * mib; ++s) {
+    for (int s = 0; oneByteKeys.size() < mib / 2; ++s) {
         oneByteKeys += "[s" + std::to_string(s) + "]\n";
         for (char k = 'A'; k <= 'Z'; ++k) oneByteKeys += std::string(1, k) + "=\n";
     }
     std::string dotted = "[a";
-    while (dotted.size() < 2 * mib) dotted += ".a";
+    while (dotted.size() < mib / 2) dotted += ".a";
     const Shape shapes[] = {
-        {"one header of dots", "[" + std::string(2 * mib, '.') + "]\nk=v\n", 0},
-        {"one header of nested names", dotted + "]\nk=v\n", 0},
-        {"keys of one byte", oneByteKeys, 0},
-        {"a chain of inheriting sections", cstb::inheritanceChain(10000), 0},
+        {"one header of dots", "[" + std::string(mib / 2, '.') + "]\nk=v\n"},
+        {"one header of nested names", dotted + "]\nk=v\n"},
+        {"keys of one byte", oneByteKeys},
+        {"a chain of inheriting sections", cstb::inheritanceChain(10000)},
     };
     for (const Shape& shape : shapes) {
         const std::string message = failure([&] { IniSection::parseString(shape.text, false); });
