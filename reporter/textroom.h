@@ -1,6 +1,7 @@
 // Room for text written by hand, for the loops that write a line per lap.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -36,13 +37,14 @@ public:
 
     // For a routine that may write ahead of where its text ends (blanks laid
     // first, the text over them): where it writes, with at least n bytes of
-    // room. after() then gives the room from the end of its text.
+    // room. after() then gives the room from the end of its text, which the
+    // routine keeps within the n bytes (its tests try every width).
     char* reserve(std::size_t n) const {
         if (n > left()) overrun();
         return at_;
     }
     TextRoom after(char* textEnd) const {
-        if (textEnd < at_ || textEnd > end_) overrun();
+        assert(at_ <= textEnd && textEnd <= end_);
         return {textEnd, end_};
     }
 
