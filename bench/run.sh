@@ -7,7 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-[ -x "$build/bin/lapsift" ] || { cmake --preset release >/dev/null; cmake --build --preset release -j >/dev/null; }
+for tool in lapsift mkbigreplay; do
+  if [ ! -x "$build/bin/$tool" ]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j --target lapsift mkbigreplay >/dev/null
+    break
+  fi
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

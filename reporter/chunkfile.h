@@ -146,7 +146,6 @@ public:
     virtual Chunk chunkAt(std::uint64_t offset) const;
 
     const std::string& fileName() const { return fileName_; }
-    const std::optional<ChunkLbl>& firstLabel() const { return firstLabel_; }
 
     // Gives the version of a chunk from its header.
     std::function<std::uint32_t(const ChunkLbl&)> versionRule;

@@ -217,8 +217,8 @@ void reportFailure(const std::string& kind, const std::string& where, const std:
     std::string text = "\n" + kind + where + ": " + message + "\n";
     if (platform::isTerminal(stderr)) {
         try {
-            text = platform::utf8ToCodePage(text, codePage);
-        } catch (const platform::SystemError&) {
+            text = convertText(text, codePage, Conversion::fromUtf8);
+        } catch (const Exception&) {
             // Shown as UTF-8 then: a garbled line beats no line.
         }
     }

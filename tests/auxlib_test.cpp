@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "auxlib.h"
 #include "console.h"
 #include "testutil.h"
@@ -51,10 +57,18 @@ TEST(FromCodePage, AsciiPassesForAnyCodePage) {
     EXPECT_EQ(fromCodePage(std::string_view("ab\0cd", 5), 0), "ab");
 }
 
+// Code page 0, the ANSI code page, is Windows-1252 where lapsift converts
+// it itself and on Western Windows systems; a Windows system whose ANSI code
+// page is another is asked for 1252 by its number instead.
 TEST(FromCodePage, AnsiCodePageIsWindows1252) {
-    EXPECT_EQ(fromCodePage("\xE9", 0), "\xC3\xA9");
-    EXPECT_EQ(fromCodePage("\x80\x82", 0), "\xE2\x82\xAC\xE2\x80\x9A");
-    EXPECT_EQ(fromCodePage("\x81", 0), "\xC2\x81");  // a hole maps to its C1 control
+    std::uint32_t windows1252 = 0;
+#ifdef _WIN32
+    if (GetACP() != 1252) windows1252 = 1252;
+#endif
+    SCOPED_TRACE(windows1252);
+    EXPECT_EQ(fromCodePage("\xE9", windows1252), "\xC3\xA9");
+    EXPECT_EQ(fromCodePage("\x80\x82", windows1252), "\xE2\x82\xAC\xE2\x80\x9A");
+    EXPECT_EQ(fromCodePage("\x81", windows1252), "\xC2\x81");  // a hole maps to its C1 control
 }
 
 TEST(FromCodePage, UnknownCodePageFails) {

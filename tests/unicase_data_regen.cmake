@@ -1,7 +1,8 @@
 # Regenerates the Unicode lower-case table with tools/gen_unicase.py into the
 # build folder and compares it with reporter/unicase_data.h, byte for byte.
 # Says "skipped:" (which the test takes as a skip) where python3 or Debian's
-# Unicode data (package unicode-data) is missing.
+# Unicode data (package unicode-data) is missing, or where that data is of
+# another Unicode version than the table.
 # Usage: cmake -DSOURCE_DIR=<repository> -DWORK_DIR=<scratch folder>
 #              [-DUNICODE_DIR=<data folder>] -P unicase_data_regen.cmake
 set(data /usr/share/unicode)
@@ -19,6 +20,16 @@ if(NOT EXISTS ${data}/UnicodeData.txt OR NOT EXISTS ${data}/SpecialCasing.txt)
 endif()
 
 set(table ${SOURCE_DIR}/reporter/unicase_data.h)
+# Another version makes another table with no fault in the generator: the
+# comparison holds only against the data the table was made from.
+file(STRINGS ${table} tableVersion REGEX "unicodeVersion = " LIMIT_COUNT 1)
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" tableVersion "${tableVersion}")
+file(STRINGS ${data}/SpecialCasing.txt dataVersion LIMIT_COUNT 1)
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" dataVersion "${dataVersion}")
+if(tableVersion AND dataVersion AND NOT tableVersion VERSION_EQUAL dataVersion)
+  message("skipped: the table is of Unicode ${tableVersion}, ${data} of ${dataVersion}")
+  return()
+endif()
 set(fresh ${WORK_DIR}/unicase_data.h)
 file(REMOVE ${fresh})
 execute_process(COMMAND ${python3} ${SOURCE_DIR}/tools/gen_unicase.py ${data} ${fresh}

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds lapsift natively, with the sanitizers and for Windows, and runs every
-# test suite (the Windows one under wine).
+# Builds lapsift natively (debug, and release as the README installs it: LTO,
+# static), with the sanitizers and for Windows, and runs every test suite (the
+# Windows one under wine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-for preset in debug asan; do
+for preset in debug release asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"

@@ -3,7 +3,9 @@
 //   exit N [TEXT]   write TEXT, end with exit code N
 //   big BYTES       write BYTES bytes of numbered lines, blocks alternating
 //                   between standard output and standard error
-//   linger MS       close both outputs, then live on for MS milliseconds
+//   linger MS [EVENT]
+//                   close both outputs, then live on for MS milliseconds, or
+//                   until the event of that name is set
 //   args ...        write each following argument on a line of its own
 //   cwd             write the working directory
 //   --no-std-conv   stand in for lapsift: a small report when a .rpy is
@@ -61,7 +63,12 @@ int main() {
         put(STD_OUTPUT_HANDLE, "going quiet\n");
         CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
         CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
-        Sleep(static_cast<DWORD>(std::stoul(args.at(1))));
+        const DWORD ms = static_cast<DWORD>(std::stoul(args.at(1)));
+        HANDLE release = args.size() > 2 ? OpenEventW(SYNCHRONIZE, FALSE, wargv[3]) : nullptr;
+        if (release != nullptr)
+            WaitForSingleObject(release, ms);
+        else
+            Sleep(ms);
         return 0;
     }
     if (mode == "args") {

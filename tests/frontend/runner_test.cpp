@@ -76,8 +76,16 @@ TEST_F(Runner, MissingProgramIsAnExecErrorNamingThePath) {
 }
 
 TEST_F(Runner, ChildThatOutlivesItsOutputTimesOut) {
+    // The child lives on until the test lets it go, so however slowly a
+    // loaded machine runs, it is still there when the wait ends; a minute
+    // bounds it should the test not get that far.
+    const std::string name = "lapdeck runner linger " + std::to_string(GetCurrentProcessId());
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, ui::toWide(name).c_str());
+    ASSERT_NE(release, nullptr);
     // A child without a console: see deck_child_gui in the build.
-    auto r = run(deck::joinPath(folder, DECK_CHILD_GUI_EXE), {"linger", "1500"}, folder);
+    auto r = run(deck::joinPath(folder, DECK_CHILD_GUI_EXE), {"linger", "60000", name}, folder);
+    SetEvent(release);
+    CloseHandle(release);
     EXPECT_EQ(r.end, deck::RunEnd::timedOut);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(startResults, std::vector<int>{1});

@@ -259,6 +259,18 @@ TEST(OutputWindow, OpensWithTheKeyboardInItsTextBox) {
     DestroyWindow(form.handle());
 }
 
+// lapsift looks for "auto CST" carsets in its working folder, so where the
+// window runs it decides which carsets a user can put beside lapdeck.
+TEST(MainWindow, RunsTheChildInTheProgramsOwnFolder) {
+    REQUIRE_WINDOWS();
+    MainForm form;
+    std::string folder = programFolder();
+    EXPECT_TRUE(form.execCmd(deck::joinPath(folder, DECK_CHILD_EXE), {"cwd"}));
+    ASSERT_TRUE(form.txtForm);
+    EXPECT_EQ(form.txtForm->textBox.text(), folder);
+    DestroyWindow(form.handle());
+}
+
 // A run that could not start shows its box first and then "exec error"; a
 // child's exit code is in the status bar while its output box is up.
 TEST(MainWindow, StatusAndBoxInTheOrderOfTheRun) {
