@@ -46,7 +46,7 @@ std::vector<GoldenCase> goldenCases() {
 
 TEST(GoldenCases, OneCasePerGoldenFile) {
     const auto cases = goldenCases();
-    ASSERT_EQ(cases.size(), 8u);
+    ASSERT_EQ(cases.size(), 10u);
     std::vector<std::string> named, files;
     for (const auto& c : cases) named.push_back(c.name + ".out");
     for (const auto& f : std::filesystem::directory_iterator(goldenDir))
