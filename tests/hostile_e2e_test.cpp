@@ -281,6 +281,15 @@ const HostileCase hostileCases[] = {
          return RunSetup{{"--cst-auto", "--force", "-o", "link.txt", replayIn(dir)}, {}};
      },
      1, "Error: output file link.txt is the carset file itself\n", true, "cst/gp.cst"},
+    // Only the carset that the run uses is an input: one that the search read
+    // and passed over is an output file like any other.
+    {"searched carset passed over as the output",
+     [](const TempDir& dir) {
+         RunSetup setup = searchAmong(dir, "ab", "b");
+         setup.args.insert(setup.args.begin(), {"--force", "-o", "cst/a.cst"});
+         return setup;
+     },
+     0, "Writing output to file ", false, "cst/b.cst", "is the carset file itself"},
     // A file-size limit reached is a failed write, not a silent death.
     {"report file past the file-size limit",
      [](const TempDir& dir) { return underFileSizeLimit(dir, {"--laps", "-o", "r.txt"}); },
