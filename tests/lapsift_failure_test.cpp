@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "auxlib.h"
+#include "console.h"
 #include "lapsift.h"
 #include "platform.h"
 #include "process.h"
@@ -42,6 +43,35 @@ TEST(RunGuarded, AnExitFailureEndsTheRunAsErrorDoes) {
         });
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(err, std::string("Error: ") + c.message + "\n");
+    }
+}
+
+// On a terminal the report is written in the console's code page, whatever
+// the switches say (never, default, always): it is the last line a user reads.
+TEST(RunGuarded, OnATerminalTheReportIsInTheConsoleCodePage) {
+    const std::uint32_t codePageBefore = codePage;
+    const std::int8_t modeBefore = conErr.mode();
+    // POSIX knows Windows-1252 only as its ANSI code page, 0.
+    const std::uint32_t windows1252 = platform::pathSeparator() == '\\' ? 1252 : 0;
+    for (const std::int8_t mode : {-1, 0, 1}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        int code = 0, line = 0;
+        std::string shown;
+        {
+            TerminalStderr terminal(1252);
+            if (!terminal.ok()) GTEST_SKIP() << "no terminal for standard error here";
+            codePage = windows1252;
+            conErr.setMode(mode);
+            code = runGuarded([&]() -> int {
+                line = __LINE__ + 1;
+                throw Exception("caf\xC3\xA9 au lait");
+            });
+            shown = terminal.shown();
+        }
+        codePage = codePageBefore;
+        conErr.setMode(modeBefore);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(shown, "\nException@lapsift_failure_test.cpp(" + std::to_string(line) + "): caf\xE9 au lait\n");
     }
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -86,3 +87,41 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
 }
 
 bool makeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+TerminalStderr::TerminalStderr(unsigned) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return;
+    const char* name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int slave = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0) {
+        close(master);
+        return;
+    }
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    dup2(slave, STDERR_FILENO);
+    close(slave);
+    terminal_ = master;
+}
+
+TerminalStderr::~TerminalStderr() {
+    if (!ok()) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    close(terminal_);
+}
+
+std::string TerminalStderr::shown() {
+    std::string bytes;
+    std::fflush(stderr);
+    char buffer[4096];
+    pollfd ready{terminal_, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) {
+        const ssize_t n = read(terminal_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::erase(bytes, '\r');
+    return bytes;
+}

@@ -1,4 +1,6 @@
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 
 #include <stdexcept>
 
@@ -123,3 +125,57 @@ RunResult runProgram(const std::string& exe, const std::vector<std::string>& arg
 }
 
 bool makeFifo(const std::string&) { return false; }
+
+TerminalStderr::TerminalStderr(unsigned codePage) {
+    FreeConsole();
+    if (!AllocConsole()) return;
+    SetConsoleOutputCP(codePage);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    // Under wine a console without a display may take writes but show nothing.
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
+        if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+        FreeConsole();
+        return;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY);
+    std::fflush(stderr);
+    saved_ = _dup(_fileno(stderr));
+    _dup2(fd, _fileno(stderr));
+    _close(fd);
+}
+
+TerminalStderr::~TerminalStderr() {
+    if (!ok()) return;
+    std::fflush(stderr);
+    _dup2(saved_, _fileno(stderr));
+    _close(saved_);
+    FreeConsole();
+}
+
+std::string TerminalStderr::shown() {
+    std::fflush(stderr);
+    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (console == INVALID_HANDLE_VALUE) return {};
+    std::wstring screen;
+    if (GetConsoleScreenBufferInfo(console, &info)) {
+        std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+            DWORD n = 0;
+            ReadConsoleOutputCharacterW(console, row.data(), static_cast<DWORD>(row.size()), COORD{0, y}, &n);
+            std::wstring text = row.substr(0, n);
+            text.erase(text.find_last_not_of(L' ') + 1);
+            screen += text;
+            if (y < info.dwCursorPosition.Y) screen += L'\n';
+        }
+    }
+    CloseHandle(console);
+    const UINT cp = GetConsoleOutputCP();
+    const int size = WideCharToMultiByte(cp, 0, screen.data(), static_cast<int>(screen.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(cp, 0, screen.data(), static_cast<int>(screen.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}

@@ -61,3 +61,23 @@ std::string readFileBytes(const std::string& path);
 
 // Makes a FIFO (a named pipe) at path; false where the system has none.
 bool makeFifo(const std::string& path);
+
+// While it lives, this process's standard error is a terminal of its own: a
+// pseudo-terminal on POSIX, a new console with the given output code page on
+// Windows. Where none can be made, ok() is false and standard error is as
+// it was.
+class TerminalStderr {
+public:
+    explicit TerminalStderr(unsigned codePage);
+    ~TerminalStderr();
+    TerminalStderr(const TerminalStderr&) = delete;
+    TerminalStderr& operator=(const TerminalStderr&) = delete;
+    bool ok() const { return saved_ >= 0; }
+    // What the terminal has shown so far, as bytes of its code page, without
+    // carriage returns (a console's rows end in "\n", trailing blanks cut).
+    std::string shown();
+
+private:
+    int saved_ = -1;  // the earlier standard error
+    int terminal_ = -1;  // POSIX: the pseudo-terminal's master side
+};
