@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -259,15 +263,77 @@ TEST(OutputWindow, OpensWithTheKeyboardInItsTextBox) {
     DestroyWindow(form.handle());
 }
 
+// The sample replay, its car folder renamed, written to path: no carset that
+// a user keeps beside the program matches it.
+void writeReplayForCarFolder(const std::filesystem::path& path, const std::string& carDir) {
+    std::ifstream in(LAPSIFT_SAMPLE_RPY, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t at = bytes.find(std::string("gp1967\0", 7));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, carDir.size() + 1, carDir + '\0');  // within the field's 97 bytes
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void writeCarset(const std::filesystem::path& path, const std::string& name, const std::string& carDir) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "[Carset]\r\nName=" << name << "\r\nCarDir=" << carDir << "\r\n";
+}
+
 // lapsift looks for "auto CST" carsets in its working folder, so where the
-// window runs it decides which carsets a user can put beside lapdeck.
+// window runs it decides which carsets a user can put beside lapdeck: those
+// beside the program, never those of the folder lapdeck was started from.
 TEST(MainWindow, RunsTheChildInTheProgramsOwnFolder) {
     REQUIRE_WINDOWS();
+    namespace fs = std::filesystem;
+    const std::string folder = programFolder();
+    const std::string tag = "deck" + std::to_string(GetCurrentProcessId());
+    const fs::path start = fs::temp_directory_path() / ("lapdeck start " + tag);
+    const fs::path ours = fs::path(folder) / "cst";
+    const bool madeOurs = fs::create_directories(ours);
+    fs::create_directories(start);
+    const fs::path before = fs::current_path();
+    struct Cleanup {
+        std::function<void()> undo;
+        ~Cleanup() { undo(); }
+    } cleanup{[&] {
+        fs::current_path(before);
+        fs::remove(ours / (tag + ".cst"));
+        if (madeOurs) fs::remove(ours);
+        fs::remove_all(start);
+        selectedRPY.clear();
+    }};
+    ASSERT_NO_FATAL_FAILURE(writeReplayForCarFolder(start / "race.rpy", tag));
+    writeCarset(start / "cst" / (tag + ".cst"), "start folder", tag);
+    writeCarset(ours / (tag + ".cst"), "program folder", tag);
+    fs::current_path(start);
+
     MainForm form;
-    std::string folder = programFolder();
-    EXPECT_TRUE(form.execCmd(deck::joinPath(folder, DECK_CHILD_EXE), {"cwd"}));
-    ASSERT_TRUE(form.txtForm);
-    EXPECT_EQ(form.txtForm->textBox.text(), folder);
+    auto c = form.choices();
+    deck::chooseReplay(c, (start / "race.rpy").string());
+    form.applyChoices(c);
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"the working folder",
+         [&] { return form.execCmd(deck::joinPath(folder, DECK_CHILD_EXE), {"cwd"}); }, folder},
+        {"auto CST with the real lapsift",
+         [&] {
+             userClick(form.butRun);
+             return form.sbar.text() == "exec return: 0";
+         },
+         "Using carset file " + deck::joinPath(deck::joinPath(folder, "cst"), tag + ".cst")},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        form.txtForm.reset();
+        EXPECT_TRUE(tc.run()) << form.sbar.text();
+        ASSERT_TRUE(form.txtForm);
+        EXPECT_NE(form.txtForm->textBox.text().find(tc.shows), std::string::npos) << form.txtForm->textBox.text();
+        DestroyWindow(form.txtForm->handle());
+    }
     DestroyWindow(form.handle());
 }
 
