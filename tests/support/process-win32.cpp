@@ -78,6 +78,12 @@ std::wstring environmentBlock(const std::vector<std::string>& changes) {
     return out;
 }
 
+// The screen buffer of this process's console, for reading and writing.
+HANDLE openConsole() {
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
 }  // namespace
 
 RunResult runProgram(const std::string& exe, const std::vector<std::string>& args,
@@ -130,16 +136,17 @@ TerminalStderr::TerminalStderr(unsigned codePage) {
     FreeConsole();
     if (!AllocConsole()) return;
     SetConsoleOutputCP(codePage);
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = openConsole();
     CONSOLE_SCREEN_BUFFER_INFO info;
     // Under wine a console without a display may take writes but show nothing.
-    if (console == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(console, &info)) {
+    const int fd = console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &info)
+                       ? _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY)
+                       : -1;
+    if (fd < 0) {
         if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
         FreeConsole();
         return;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_BINARY);
     std::fflush(stderr);
     saved_ = _dup(_fileno(stderr));
     _dup2(fd, _fileno(stderr));
@@ -156,8 +163,7 @@ TerminalStderr::~TerminalStderr() {
 
 std::string TerminalStderr::shown() {
     std::fflush(stderr);
-    HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE console = openConsole();
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (console == INVALID_HANDLE_VALUE) return {};
     std::wstring screen;
