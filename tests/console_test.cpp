@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "console.h"
 #include "process.h"
@@ -21,8 +22,17 @@ std::string contents(std::FILE* f) {
     return s;
 }
 
+// A new empty file, read and written, in a folder that goes with the test
+// program. Not std::tmpfile: under wine it fails now and then while other
+// processes call it too, as the tests in parallel do.
+File scratchFile() {
+    static const TempDir dir;
+    static int count = 0;
+    return File(std::fopen(dir.file("f" + std::to_string(++count)).c_str(), "w+b"));
+}
+
 File inputOf(const std::string& bytes) {
-    File f(std::tmpfile());
+    File f(scratchFile());
     std::fwrite(bytes.data(), 1, bytes.size(), f.get());
     std::rewind(f.get());
     return f;
@@ -48,7 +58,7 @@ TEST(ConsoleOutput, WritesWholeSequencesAndHoldsBackTheTail) {
         {"\xC3\xA9\x80", "", 3},                                    // more bytes than announced
     };
     for (const auto& c : cases) {
-        File f(std::tmpfile());
+        File f(scratchFile());
         ConsoleOutput con(f.get());
         con.setMode(-1);
         con.write(c.text);
@@ -61,7 +71,7 @@ TEST(ConsoleOutput, WritesWholeSequencesAndHoldsBackTheTail) {
 }
 
 TEST(ConsoleOutput, WriteFamily) {
-    File f(std::tmpfile());
+    File f(scratchFile());
     ConsoleOutput con(f.get());
     con.setMode(-1);
     con.write("100% sure ");
@@ -72,7 +82,7 @@ TEST(ConsoleOutput, WriteFamily) {
 }
 
 TEST(ConsoleOutput, LeftoverTailIsDroppedByTheNextWrite) {
-    File f(std::tmpfile());
+    File f(scratchFile());
     ConsoleOutput con(f.get());
     con.setMode(-1);
     con.write("a\xE2\x82");
@@ -93,7 +103,7 @@ TEST(ConsoleOutput, ZeroByteEndsConvertedTextOnly) {
         {1, true, "ab"},
     };
     for (const auto& c : cases) {
-        File f(std::tmpfile());
+        File f(scratchFile());
         ConsoleOutput con(f.get());
         con.setMode(c.mode);
         EXPECT_EQ(con.convert(), c.converts) << int(c.mode);
@@ -111,7 +121,7 @@ TEST(ConsoleStreams, ModeDecidesConversion) {
     };
     const Case cases[] = {{0, false}, {1, true}, {-1, false}, {5, false}, {-128, false}};
     for (const auto& c : cases) {
-        File out(std::tmpfile());
+        File out(scratchFile());
         ConsoleOutput con(out.get());
         con.setMode(c.mode);
         EXPECT_EQ(con.mode(), c.mode);
@@ -145,7 +155,7 @@ TEST(ConsoleOutput, AStreamThatTakesNothingIsAFailure) {
 }
 
 TEST(ConsoleOutput, Modes) {
-    File f(std::tmpfile());
+    File f(scratchFile());
     ConsoleOutput con(f.get());
     EXPECT_FALSE(con.convert());  // a file is no terminal
     con.setMode(1);

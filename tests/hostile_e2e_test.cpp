@@ -269,6 +269,15 @@ const HostileCase hostileCases[] = {
          return RunSetup{{"--cst-auto", "-o", "./cst/gp.cst", replayIn(dir)}, yes};
      },
      1, "Error: output file ./cst/gp.cst is the carset file itself\n", false, "cst/gp.cst"},
+    // The question about an existing output comes before the search.
+    {"searched carset as the output, overwrite declined",
+     [](const TempDir& dir) {
+         carsetAt(dir, "cst/gp.cst");
+         RunOptions no;
+         no.stdinText = "n\n";
+         return RunSetup{{"--cst-auto", "-o", "cst/gp.cst", replayIn(dir)}, no};
+     },
+     4, "Output file cst/gp.cst already exists. Overwrite ? (Y/N): ", false, "cst/gp.cst", "Using carset file"},
     {"searched carset through a hard link as the output",
      [](const TempDir& dir) {
          std::filesystem::create_hard_link(carsetAt(dir, "cst/gp.cst"), dir.file("hard.txt"));

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
 
 #include "auxlib.h"
 #include "console.h"
@@ -28,6 +30,26 @@ TEST(RunGuarded, ASystemFailureKeepsItsStepAndPlace) {
     EXPECT_NE(err.find("): Access denied\n"), std::string::npos) << err;
 
     EXPECT_EQ(runGuarded([] { return 4; }), 4);
+}
+
+// The first word of the report names the kind of failure; one from outside
+// lapsift has no place of its own to give.
+TEST(RunGuarded, TheReportBeginsWithTheKindOfFailure) {
+    const int consoleLine = __LINE__ + 1;
+    const auto console = []() -> int { throw ConsoleException("Cannot write standard output: Broken"); };
+    const struct {
+        std::function<int()> body;
+        std::string shown;
+    } cases[] = {
+        {console, "\nConsoleException@lapsift_failure_test.cpp(" + std::to_string(consoleLine) +
+                      "): Cannot write standard output: Broken\n"},
+        {[]() -> int { throw std::bad_alloc(); }, "\nstd::exception: std::bad_alloc\n"},
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        EXPECT_EQ(stderrOf([&] { code = runGuarded(c.body); }), c.shown);
+        EXPECT_EQ(code, 1);
+    }
 }
 
 TEST(RunGuarded, AnExitFailureEndsTheRunAsErrorDoes) {
