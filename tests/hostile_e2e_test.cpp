@@ -46,6 +46,13 @@ RunOptions stdoutTo(const std::string& path) {
     return o;
 }
 
+// Standard input holds this answer to lapsift's question.
+RunOptions answering(const std::string& text) {
+    RunOptions o;
+    o.stdinText = text;
+    return o;
+}
+
 RunOptions stdoutClosed() {
     RunOptions o;
     o.closeStdout = true;
@@ -204,9 +211,7 @@ const HostileCase hostileCases[] = {
     {"carset under another name as the output",
      [](const TempDir& dir) {
          dir.write("mine.cst", cstb::buildCarset(cstb::carset1967()));
-         RunOptions yes;
-         yes.stdinText = "y\n";
-         return RunSetup{{"--cst", "mine.cst", "-o", "./mine.cst", replayIn(dir)}, yes};
+         return RunSetup{{"--cst", "mine.cst", "-o", "./mine.cst", replayIn(dir)}, answering("y\n")};
      },
      1, "Error: output file ./mine.cst is the carset file itself"},
     // No recursion that the depth of a carset's sections controls.
@@ -264,18 +269,14 @@ const HostileCase hostileCases[] = {
     {"searched carset as the output, overwrite agreed",
      [](const TempDir& dir) {
          carsetAt(dir, "cst/gp.cst");
-         RunOptions yes;
-         yes.stdinText = "y\n";
-         return RunSetup{{"--cst-auto", "-o", "./cst/gp.cst", replayIn(dir)}, yes};
+         return RunSetup{{"--cst-auto", "-o", "./cst/gp.cst", replayIn(dir)}, answering("y\n")};
      },
      1, "Error: output file ./cst/gp.cst is the carset file itself\n", false, "cst/gp.cst"},
     // The question about an existing output comes before the search.
     {"searched carset as the output, overwrite declined",
      [](const TempDir& dir) {
          carsetAt(dir, "cst/gp.cst");
-         RunOptions no;
-         no.stdinText = "n\n";
-         return RunSetup{{"--cst-auto", "-o", "cst/gp.cst", replayIn(dir)}, no};
+         return RunSetup{{"--cst-auto", "-o", "cst/gp.cst", replayIn(dir)}, answering("n\n")};
      },
      4, "Output file cst/gp.cst already exists. Overwrite ? (Y/N): ", false, "cst/gp.cst", "Using carset file"},
     {"searched carset through a hard link as the output",
