@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -22,19 +23,28 @@ const std::array<std::string_view, 5> carsetDirs{
     "C:/Program Files (x86)/GPL/Mods/GEM+",
 };
 
+namespace {
+
+// The tree of a carset file; throws what fails. A carset is always ANSI
+// text; a NUL byte ends it. Its bytes go before the tree is made, which may
+// take many times as much.
+IniSection readCarset(const std::string& path) {
+    std::size_t size = 0;
+    std::string text;
+    {
+        const std::string bytes = platform::readWholeFile(path, IniSection::maxFileBytes);
+        size = bytes.size();
+        text = fromCodePage(bytes, 0);
+    }
+    return IniSection::parseString(text, false, size);
+}
+
+}  // namespace
+
 std::optional<Exception> loadIni(IniSection& tree, const std::string& path) {
     if (path.empty()) return std::nullopt;
     try {
-        // A carset is always ANSI text; a NUL byte ends it. Its bytes go
-        // before the tree is made, which may take many times as much.
-        std::size_t size = 0;
-        std::string text;
-        {
-            const std::string bytes = platform::readWholeFile(path, IniSection::maxFileBytes);
-            size = bytes.size();
-            text = fromCodePage(bytes, 0);
-        }
-        IniSection parsed = IniSection::parseString(text, false, size);
+        IniSection parsed = readCarset(path);
         tree = std::move(parsed);
     } catch (const std::exception& e) {
         return Exception(path + ": " + e.what());
@@ -155,7 +165,16 @@ void findCarset(const std::string& carsetDir) {
     std::size_t matches = 0;
     for (const auto& file : files) {
         IniSection tree;
-        if (loadIni(tree, file) || !carsetLoaded(tree)) continue;
+        try {
+            tree = readCarset(file);
+        } catch (const std::bad_alloc&) {
+            // Says nothing of the file: passing it over would report success
+            // with another carset's names, or the built-in ones.
+            throw;
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!carsetLoaded(tree)) continue;
         const std::string* dir = findValue("Carset", "CarDir", tree);
         if (!dir || !equalsIgnoreCase(*dir, carsetDir)) continue;
         const bool plain = !hasKey("Carset", "Engines", tree);

@@ -36,6 +36,9 @@ struct HostileCase {
     std::string unchanged = {};
     // Standard error must not hold this text ("" checks nothing).
     std::string errAbsent = {};
+    // Runs under a limit of address space, which a sanitizer's own
+    // reservations exceed.
+    bool limitsMemory = false;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -124,6 +127,16 @@ RunSetup searchAmong(const TempDir& dir, const std::string& names, const std::st
 RunSetup underFileSizeLimit(const TempDir& dir, std::vector<std::string> args, RunOptions options = {}) {
     args.push_back(replayIn(dir));
     return RunSetup{std::move(args), std::move(options), {"/usr/bin/prlimit", "--fsize=1024"}};
+}
+
+// A carset for "gp1967" that takes more than 24 MiB to load, and a run of
+// lapsift with it under an address-space limit of 24 MiB (ulimit -v), in
+// which a run with the built-in names fits.
+RunSetup underMemoryLimit(const TempDir& dir, std::vector<std::string> args) {
+    std::filesystem::create_directory(dir.file("cst"));
+    dir.write("cst/big.cst", "[Carset]\r\nCarDir=gp1967\r\n[Car0]\r\nTeam=" + std::string(12 << 20, 'x') + "\r\n");
+    args.push_back(replayIn(dir));
+    return RunSetup{std::move(args), {}, {"/usr/bin/prlimit", "--as=25165824"}};
 }
 
 // A run on the replay with the carset named with "--cst", or found by
@@ -300,6 +313,15 @@ const HostileCase hostileCases[] = {
          return setup;
      },
      0, "Writing output to file ", false, "cst/b.cst", "is the carset file itself"},
+    // Memory running out is no fault of the carset: the named one is refused
+    // as one that cannot be read, and the search ends the run rather than
+    // pass it over and report the built-in names as success.
+    {"named carset that memory does not hold",
+     [](const TempDir& dir) { return underMemoryLimit(dir, {"--cst", "cst/big.cst"}); },
+     2, "Error: cst/big.cst: std::bad_alloc\n", true, "", "", true},
+    {"searched carset that memory does not hold",
+     [](const TempDir& dir) { return underMemoryLimit(dir, {"--cst-auto", "-o", "r.txt"}); },
+     1, "std::exception: std::bad_alloc\n", true, "", "Writing output to file", true},
     // A file-size limit reached is a failed write, not a silent death.
     {"report file past the file-size limit",
      [](const TempDir& dir) { return underFileSizeLimit(dir, {"--laps", "-o", "r.txt"}); },
@@ -316,6 +338,9 @@ class Hostile : public testing::TestWithParam<HostileCase> {};
 TEST_P(Hostile, EndsWithItsCodeAndMessage) {
     const HostileCase& c = GetParam();
     if (c.posixOnly && onWindows()) GTEST_SKIP() << "POSIX only";
+#if defined(__SANITIZE_ADDRESS__)
+    if (c.limitsMemory) GTEST_SKIP() << "no address-space limit under the sanitizer";
+#endif
     TempDir dir;
     RunSetup setup = c.prepare(dir);
     setup.options.timeoutMs = 20000;
