@@ -9,8 +9,23 @@
 //   keys:    sections of one-byte keys with empty values, LF line ends
 //   inherit: [aa] with a key of 1000 bytes, then as many [bN : aa] as the
 //            memory limit lets copy it, padded with a comment
+// and, for the bytes that loading and reading a carset copy besides its
+// sections and keys, a header of dots that takes the memory limit but for
+// one value of "€" (three bytes in UTF-8) that fills the rest of the bytes:
+//   line:    the value last, in a key line of its own
+//   year:    the value as the "Year" of [Carset], read for every car
+//   cardir:  the value as the "CarDir" of [Carset], compared by --cst-auto
+// Carsets for CarDir gp1967 (the sample replay and mkbigreplay's) whose
+// texts the report shows, N bytes each:
+//   shared:     [Car0] with Team, Name and Engine of N letters, which the
+//               six other makes inherit ([CarN : Car0])
+//   semicolons: the same of N ";", which semikv escapes
+//   accents:    the same of N "é", which the console's conversion copies
+//               as a text that grows
+//   named:      a [Carset] Name of N letters
 //   mkbigcarset <out.cst> chain|flat <sections>
-//   mkbigcarset <out.cst> dots|nested|keys|inherit <bytes>
+//   mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir <bytes>
+//   mkbigcarset <out.cst> shared|semicolons|accents|named <N>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,6 +52,21 @@ std::string shaped(const std::string& shape, std::size_t bytes) {
         }
         return text;
     }
+    if (shape == "line" || shape == "year" || shape == "cardir") {
+        // Dots for what the limit leaves of 24 bytes a byte after the value
+        // (three bytes of UTF-8 a byte, and a key) and 64 KiB to spare.
+        const std::size_t limit = IniSection::memoryLimit(bytes);
+        const std::size_t section = IniSection::sectionCost("");
+        const std::size_t spare = (std::size_t{64} << 10) + IniSection::keyCost("k", "v") +
+                                  2 * IniSection::sectionCost("Carset");
+        std::size_t dots = 0;
+        while ((dots + 1) * section + 3 * (bytes - dots) + spare < limit) ++dots;
+        const std::string value(bytes > dots + 40 ? bytes - dots - 40 : 0, '\x80');
+        text = "[" + std::string(dots, '.') + "]\r\nk=v\r\n";
+        if (shape == "line") return text + "[v]\r\nv=" + value + "\r\n";
+        if (shape == "year") return text + "[Carset]\r\nYear=" + value + "\r\n";
+        return text + "[Carset]\r\nCarDir=" + value + "\r\n";
+    }
     // inherit: each copy stays in a section of its own; the first section
     // and its key take well below the 64 KiB left over.
     const std::string value(1000, 'v');
@@ -48,19 +78,42 @@ std::string shaped(const std::string& shape, std::size_t bytes) {
     return text;
 }
 
+// A carset for gp1967 whose texts the report shows, each of n bytes.
+std::string shown(const std::string& shape, std::size_t n) {
+    cstb::CarsetDesc c = cstb::carset1967();
+    if (shape == "named") {
+        c.name = std::string(n, 'N');
+        return cstb::buildCarset(c);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += shape == "semicolons" ? ";" : shape == "accents" ? "\u00E9" : "x";
+    c.cars.clear();
+    c.cars.push_back({0, text, text, text});
+    c.extra = c.lineEnd;
+    for (int make = 1; make < 7; ++make) c.extra += "[Car" + std::to_string(make) + " : Car0]" + c.lineEnd;
+    return cstb::buildCarset(c);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string shape = argc > 2 ? argv[2] : "";
     const bool counted = shape == "chain" || shape == "flat";
-    if (argc != 4 || !(counted || shape == "dots" || shape == "nested" || shape == "keys" || shape == "inherit")) {
+    const bool texts = shape == "shared" || shape == "semicolons" || shape == "accents" || shape == "named";
+    if (argc != 4 || !(counted || texts || shape == "dots" || shape == "nested" || shape == "keys" ||
+                       shape == "inherit" || shape == "line" || shape == "year" || shape == "cardir")) {
         std::fprintf(stderr,
                      "usage: mkbigcarset <out.cst> chain|flat <sections>\n"
-                     "       mkbigcarset <out.cst> dots|nested|keys|inherit <bytes>\n");
+                     "       mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir <bytes>\n"
+                     "       mkbigcarset <out.cst> shared|semicolons|accents|named <N>\n");
         return 2;
     }
     const long n = std::atol(argv[3]);
 
+    if (texts) {
+        rpyb::writeFile(argv[1], shown(shape, static_cast<std::size_t>(n)));
+        return 0;
+    }
     if (!counted) {
         rpyb::writeFile(argv[1], shaped(shape, static_cast<std::size_t>(n)));
         return 0;

@@ -21,6 +21,37 @@
 # dots, one of nested names, one-byte keys, inheritance up to the limit; and
 # --cst-auto among N matching carsets of 12 KiB, against 64 MiB for 2000.
 #
+# Last, the README's bound on a run's peak memory, on the shapes that come
+# nearest each of its terms, as peak / bound; the script fails when one is
+# above 1. The bound, in the README's words (MB and KB are 10^6 and 10^3
+# bytes): a run's peak memory is at most the sum of
+#   2 MB;
+#   300 bytes for each argument of the command line, and twice the size of
+#     the command line and of the environment;
+#   the replay file's size;
+#   1 KB for each car, and 1 KB more for each car in each session; 10 bytes
+#     for each lap; 150 bytes for each session of the replay;
+#   for the carset, 1 MiB and 42 times its size; with --cst-auto, that for
+#     each of the three largest carsets it reads, and 1 KB and twice the
+#     length of its full path for each file in the folders it searches;
+#   4 times the report's size (6 times on a terminal or with --convert=yes).
+# bound_bytes takes, in this order: the arguments and their bytes, the
+# environment's bytes, the replay's bytes, cars, cars in sessions, laps and
+# sessions, the carsets counted and their bytes, the files searched and the
+# bytes of their paths, the report's bytes, and 1 for a converted report.
+bound_bytes() {
+  awk -v v="$*" 'BEGIN {
+    split(v, a, " ")
+    b = 2e6 + 300 * a[1] + 2 * (a[2] + a[3]) + a[4]
+    b += 1000 * (a[5] + a[6]) + 10 * a[7] + 150 * a[8]
+    b += 1048576 * a[9] + 42 * a[10] + 1000 * a[11] + 2 * a[12]
+    b += (a[14] ? 6 : 4) * a[13]
+    printf "%.0f\n", b
+  }'
+}
+#
+# SCALE_ONLY=bound runs that check alone.
+#
 # A run gets SCALE_TIMEOUT seconds (default 60) and SCALE_MEMORY_MIB of
 # address space (default 3072); once a run fails, or takes more than
 # SCALE_SLOW seconds (default 10), the larger sizes of its row are skipped,
@@ -30,7 +61,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
-for tool in lapsift mkbigreplay mkbigcarset; do
+for tool in lapsift mkbigreplay mkbigcarset mkoddreplay rpycounts; do
   if [ ! -x "$build/bin/$tool" ]; then
     cmake --preset release >/dev/null
     cmake --build --preset release -j6 >/dev/null
@@ -241,6 +272,183 @@ auto_row() {
 
 verdict() { if [ "$1" -gt "$2" ]; then echo "OVER"; else echo "within"; fi; }
 
+# bound_row <title> <folder> <lapsift arguments...>: runs lapsift in the
+# folder (paths absolute), reads from its arguments what the bound counts,
+# and prints the report's size, the peak, the bound and their ratio.
+bound_over=0
+bound_row() {
+  local title=$1 dir=$2; shift 2
+  local prev="" a replay="" out="" auto=0 convert=0 carsets=0 carset_bytes=0 files=0 path_bytes=0
+  local argn=1 argb=$((${#lapsift_abs} + 1))
+  for a in "$@"; do
+    argn=$((argn + 1)); argb=$((argb + ${#a} + 1))
+    case $prev in
+      --cst) carsets=1; carset_bytes=$(stat -c %s "$a") ;;
+      -o) out=$a ;;
+    esac
+    case $a in
+      --cst-auto) auto=1 ;;
+      --convert=yes) convert=1 ;;
+      *.rpy) replay=$a ;;
+    esac
+    prev=$a
+  done
+  if [ "$auto" = 1 ]; then
+    # Every file of the search's folders, and the three largest carsets.
+    local folder prefix=${WINEPREFIX:-$HOME/.wine} sizes=()
+    for folder in "$dir/cst" "$dir/." /GPL/Mods/GEM+ "$prefix/drive_c/Sierra/gpl/Mods/GEM+" \
+                  "$prefix/drive_c/Program Files (x86)/GPL/Mods/GEM+"; do
+      [ -d "$folder" ] || continue
+      files=$((files + $(find "$folder" -mindepth 1 -maxdepth 1 | wc -l)))
+      while IFS= read -r -d '' a; do
+        path_bytes=$((path_bytes + ${#a}))
+        sizes+=("$(stat -c %s "$a")")
+      done < <(find "$folder" -mindepth 1 -maxdepth 1 -name '*.cst' -print0)
+    done
+    if [ ${#sizes[@]} -gt 0 ]; then
+      read -r carsets carset_bytes < <(printf '%s\n' "${sizes[@]}" | sort -rn | head -3 |
+                                       awk '{n++; s += $1} END {print n, s}')
+    fi
+  fi
+  local env_bytes counts
+  env_bytes=$(env | wc -c)
+  counts=$("$build/bin/rpycounts" "$replay" 2>/dev/null)
+  local start status
+  set +e
+  ( cd "$dir" && ulimit -v $((memory_mib * 1024)) &&
+    exec /usr/bin/time -f '%M' -o "$work/usage" timeout "$timeout_s" "$lapsift_abs" "$@" >"$work/out" 2>"$work/stderr" )
+  status=$?
+  set -e
+  local peak report bound
+  peak=$(tail -1 "$work/usage")
+  report=$(stat -c %s "${out:-$work/out}")
+  bound=$(bound_bytes "$argn" "$argb" "$env_bytes" "$(stat -c %s "$replay")" "$counts" \
+                      "$carsets" "$carset_bytes" "$files" "$path_bytes" "$report" "$convert")
+  local ratio
+  ratio=$(awk "BEGIN{printf \"%.2f\", $peak * 1024 / $bound}")
+  printf '%-58s %12s %10s %10s %6s' "$title" "$report" "$peak" $((bound / 1024)) "$ratio"
+  [ "$status" -ne 0 ] && printf '  exit %s: %s' "$status" "$(tail -1 "$work/stderr")"
+  if awk "BEGIN{exit !($peak * 1024 > $bound)}"; then
+    printf '  OVER'
+    bound_over=1
+  fi
+  echo
+  rm -f "$work/out"
+}
+
+# The name length for which a report of the shared names of the 400-car
+# replay is just above (or, with "below", just below) target bytes: the
+# report grows by the same for every letter.
+shared_length() {
+  local shape=$1 target=$2 side=$3; shift 3
+  local r1 r2 n
+  "$build/bin/mkbigcarset" "$work/s.cst" "$shape" 100
+  r1=$("$lapsift" --cst "$work/s.cst" "$@" 2>/dev/null | wc -c)
+  "$build/bin/mkbigcarset" "$work/s.cst" "$shape" 200
+  r2=$("$lapsift" --cst "$work/s.cst" "$@" 2>/dev/null | wc -c)
+  n=$(awk -v r1="$r1" -v r2="$r2" -v t="$target" -v side="$side" 'BEGIN {
+    step = (r2 - r1) / 100; n = 100 + (t - r1) / step
+    n = side == "below" ? int(n) : int(n) + 1
+    if (side == "below" && 100 + (t - r1) / step == int(n)) n--
+    print n }')
+  echo "$n"
+}
+
+bound_rows() {
+  echo
+  echo "the README's memory bound: peak / bound, each a run of the release lapsift (bound less than 1: held)"
+  printf '%-58s %12s %10s %10s %6s\n' shape "report B" "peak KiB" "bound KiB" ratio
+  local sample=$PWD/examples/sample.rpy w=$work n
+  "$build/bin/mkbigreplay" "$w/c20000.rpy" 20000 0 0
+  bound_row "20,000 cars, no laps" "$w" "$w/c20000.rpy"
+  "$build/bin/mkbigreplay" "$w/c20928.rpy" 20928 0 0
+  bound_row "20,928 cars, no laps (report just over 4 MiB)" "$w" "$w/c20928.rpy"
+  rm -f "$w/c20000.rpy" "$w/c20928.rpy"
+  "$build/bin/mkbigreplay" "$w/c10000.rpy" 10000 3 0
+  bound_row "10,000 cars, 3 laps" "$w" "$w/c10000.rpy"
+  rm -f "$w/c10000.rpy"
+  "$build/bin/mkoddreplay" "$w/odd.rpy" drivers 20000
+  bound_row "20,000 cars of the longest texts, no sessions" "$w" "$w/odd.rpy"
+  "$build/bin/mkoddreplay" "$w/odd.rpy" races 20000
+  bound_row "20,000 such cars in 8 races, semikv" "$w" --format=semikv "$w/odd.rpy"
+  "$build/bin/mkoddreplay" "$w/odd.rpy" orphans 60000
+  bound_row "60,000 cars without a driver record in 3 sessions, semikv" "$w" --format=semikv "$w/odd.rpy"
+  "$build/bin/mkoddreplay" "$w/odd.rpy" sessions 100000
+  bound_row "100,000 empty sessions more" "$w" "$w/odd.rpy"
+  rm -f "$w/odd.rpy"
+  "$build/bin/mkbigreplay" "$w/laps.rpy" 40 20000 0
+  bound_row "40 cars, 20,000 laps" "$w" "$w/laps.rpy"
+  bound_row "40 cars, 20,000 laps, --laps, semikv" "$w" --laps --format=semikv "$w/laps.rpy"
+  "$build/bin/mkbigreplay" "$w/laps.rpy" 1 2000000 0
+  bound_row "1 car, 3 sessions of 2,000,000 laps" "$w" "$w/laps.rpy"
+  rm -f "$w/laps.rpy"
+
+  "$build/bin/mkbigcarset" "$w/c.cst" dots 3800
+  bound_row "carset of one header of 3,800 dots" "$w" --cst "$w/c.cst" "$sample"
+  mkdir -p "$w/auto/cst"
+  for n in a b c; do
+    { printf '[Carset]\r\nCarDir=gp1967\r\n'
+      [ "$n" = a ] && printf 'Engines=V8\r\n'
+      cat "$w/c.cst"; printf '; %0400d\r\n' 0; } >"$w/auto/cst/$n.cst"
+  done
+  bound_row "--cst-auto, three such carsets, the first with Engines" "$w/auto" --cst-auto "$sample"
+  rm -rf "$w/auto"
+  for n in line year cardir; do
+    "$build/bin/mkbigcarset" "$w/c.cst" "$n" 3000000
+    bound_row "3 MB carset of dots and one value of \"€\": $n" "$w" --cst "$w/c.cst" "$sample"
+  done
+  mkdir -p "$w/auto/cst"
+  mv "$w/c.cst" "$w/auto/cst/c.cst"
+  bound_row "the same with CarDir compared by --cst-auto" "$w/auto" --cst-auto "$sample"
+  rm -rf "$w/auto"
+  "$build/bin/mkbigcarset" "$w/c.cst" named 7000000
+  bound_row "a [Carset] Name of 7,000,000 letters" "$w" --cst "$w/c.cst" "$sample"
+  "$build/bin/mkbigcarset" "$w/c.cst" shared 2600000
+  bound_row "7.8 MB carset: seven makes share three 2.6 MB names" "$w" --cst "$w/c.cst" "$sample"
+  rm -f "$w/c.cst"
+
+  # 400 cars of seven makes that share three names, reports just above a
+  # power of two: the report's buffer is copied at the very end.
+  "$build/bin/mkbigreplay" "$w/c400.rpy" 400 0 0
+  n=$(shared_length shared $((1 << 23)) above "$w/c400.rpy")
+  "$build/bin/mkbigcarset" "$w/c.cst" shared "$n"
+  bound_row "400 cars sharing names of $n letters" "$w" --cst "$w/c.cst" "$w/c400.rpy"
+  bound_row "the same, --convert=yes" "$w" --convert=yes --cst "$w/c.cst" "$w/c400.rpy"
+  n=$(shared_length shared $((1 << 23)) below "$w/c400.rpy")
+  "$build/bin/mkbigcarset" "$w/c.cst" shared "$n"
+  bound_row "400 cars, names of $n, to a file: full buffer widened" "$w" -o "$w/r.txt" --cst "$w/c.cst" "$w/c400.rpy"
+  rm -f "$w/r.txt"
+  n=$(shared_length accents $((1 << 23)) above "$w/c400.rpy")
+  "$build/bin/mkbigcarset" "$w/c.cst" accents "$n"
+  bound_row "400 cars sharing names of $n \"é\", --convert=yes" "$w" --convert=yes --cst "$w/c.cst" "$w/c400.rpy"
+  n=$(shared_length semicolons $((1 << 23)) above --format=semikv "$w/c400.rpy")
+  "$build/bin/mkbigcarset" "$w/c.cst" semicolons "$n"
+  bound_row "400 cars sharing names of $n \";\", semikv" "$w" --format=semikv --cst "$w/c.cst" "$w/c400.rpy"
+  rm -f "$w/c.cst" "$w/c400.rpy"
+
+  # What the command line and the search's folders hold.
+  local many=()
+  for n in $(seq 80000); do many+=(--format=txt); done
+  bound_row "80,000 arguments" "$w" "${many[@]}" "$sample"
+  mkdir -p "$w/auto/cst"
+  local long
+  long=$(printf 'x%.0s' $(seq 200))
+  for n in $(seq 20000); do : >"$w/auto/cst/$long$n.cst"; done
+  bound_row "--cst-auto among 20,000 empty carsets of long names" "$w/auto" --cst-auto "$sample"
+  rm -rf "$w/auto"
+  if [ "$bound_over" -ne 0 ]; then
+    echo "  a run took more than the bound"
+  else
+    echo "  every run within the bound"
+  fi
+}
+
+lapsift_abs=$(realpath "$lapsift")
+if [ "${SCALE_ONLY:-}" = bound ]; then
+  bound_rows
+  exit "$bound_over"
+fi
+
 echo "lapsift scale, $lapsift: best of $rounds runs, each within ${timeout_s}s and ${memory_mib} MiB" \
      "of address space; peak memory as resident KiB (start-up alone ${base_kib} KiB; growth counts" \
      "what is above it)"
@@ -262,3 +470,5 @@ memory_row "carset memory: one header of nested names [a.a.a...]" nested 1000000
 memory_row "carset memory: sections of one-byte keys" keys 1000000 4000000 16000000
 memory_row "carset memory: a key copied by inheritance up to the limit" inherit 1000000 4000000 10000000
 auto_row 500 1000 2000 4000
+bound_rows
+exit "$bound_over"
