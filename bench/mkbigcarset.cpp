@@ -60,7 +60,7 @@ std::string shaped(const std::string& shape, std::size_t bytes) {
         const std::size_t spare = (std::size_t{64} << 10) + IniSection::keyCost("k", "v") +
                                   2 * IniSection::sectionCost("Carset");
         std::size_t dots = 0;
-        while ((dots + 1) * section + 3 * (bytes - dots) + spare < limit) ++dots;
+        while (dots < bytes && (dots + 1) * section + 3 * (bytes - dots) + spare < limit) ++dots;
         const std::string value(bytes > dots + 40 ? bytes - dots - 40 : 0, '\x80');
         text = "[" + std::string(dots, '.') + "]\r\nk=v\r\n";
         if (shape == "line") return text + "[v]\r\nv=" + value + "\r\n";
