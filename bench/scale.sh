@@ -356,7 +356,7 @@ shared_length() {
 
 bound_rows() {
   echo
-  echo "the README's memory bound: peak / bound, each a run of the release lapsift (bound less than 1: held)"
+  echo "the README's memory bound: peak / bound, each a run of the release lapsift (at most 1: held)"
   printf '%-58s %12s %10s %10s %6s\n' shape "report B" "peak KiB" "bound KiB" ratio
   local sample=$PWD/examples/sample.rpy w=$work n
   "$build/bin/mkbigreplay" "$w/c20000.rpy" 20000 0 0
