@@ -26,15 +26,16 @@
 # above 1. The bound, in the README's words (MB and KB are 10^6 and 10^3
 # bytes): a run's peak memory is at most the sum of
 #   2 MB;
-#   300 bytes for each argument of the command line, and twice the size of
-#     the command line and of the environment;
+#   300 bytes for each argument of the command line, 16 times the size of
+#     the command line and 8 times that of the environment;
 #   the replay file's size;
 #   1 KB for each car, and 1 KB more for each car in each session; 10 bytes
 #     for each lap; 150 bytes for each session of the replay;
-#   for the carset, 1 MiB and 42 times its size; with --cst-auto, that for
-#     each of the three largest carsets it reads, and 1 KB and twice the
-#     length of its full path for each file in the folders it searches;
-#   4 times the report's size (6 times on a terminal or with --convert=yes).
+#   for the carset named with --cst, 1 MiB and 42 times its size; with
+#     --cst-auto, that as well for each of the three largest carsets it
+#     reads, and 1 KB and twice the length of its full path for each file
+#     in the folders it searches;
+#   4 times the report's size (7 times on a terminal or with --convert=yes).
 # bound_bytes takes, in this order: the arguments and their bytes, the
 # environment's bytes, the replay's bytes, cars, cars in sessions, laps and
 # sessions, the carsets counted and their bytes, the files searched and the
@@ -42,10 +43,10 @@
 bound_bytes() {
   awk -v v="$*" 'BEGIN {
     split(v, a, " ")
-    b = 2e6 + 300 * a[1] + 2 * (a[2] + a[3]) + a[4]
+    b = 2e6 + 300 * a[1] + 16 * a[2] + 8 * a[3] + a[4]
     b += 1000 * (a[5] + a[6]) + 10 * a[7] + 150 * a[8]
     b += 1048576 * a[9] + 42 * a[10] + 1000 * a[11] + 2 * a[12]
-    b += (a[14] ? 6 : 4) * a[13]
+    b += (a[14] ? 7 : 4) * a[13]
     printf "%.0f\n", b
   }'
 }
@@ -306,8 +307,9 @@ bound_row() {
       done < <(find "$folder" -mindepth 1 -maxdepth 1 -name '*.cst' -print0)
     done
     if [ ${#sizes[@]} -gt 0 ]; then
-      read -r carsets carset_bytes < <(printf '%s\n' "${sizes[@]}" | sort -rn | head -3 |
-                                       awk '{n++; s += $1} END {print n, s}')
+      local n3 b3
+      read -r n3 b3 < <(printf '%s\n' "${sizes[@]}" | sort -rn | head -3 | awk '{n++; s += $1} END {print n, s}')
+      carsets=$((carsets + n3)); carset_bytes=$((carset_bytes + b3))
     fi
   fi
   local env_bytes counts
@@ -321,13 +323,14 @@ bound_row() {
   set -e
   local peak report bound
   peak=$(tail -1 "$work/usage")
-  report=$(stat -c %s "${out:-$work/out}")
+  # An output file that cannot be written counts as an empty report.
+  report=$(stat -c %s "${out:-$work/out}" 2>/dev/null || echo 0)
   bound=$(bound_bytes "$argn" "$argb" "$env_bytes" "$(stat -c %s "$replay")" "$counts" \
                       "$carsets" "$carset_bytes" "$files" "$path_bytes" "$report" "$convert")
   local ratio
   ratio=$(awk "BEGIN{printf \"%.2f\", $peak * 1024 / $bound}")
   printf '%-58s %12s %10s %10s %6s' "$title" "$report" "$peak" $((bound / 1024)) "$ratio"
-  [ "$status" -ne 0 ] && printf '  exit %s: %s' "$status" "$(tail -1 "$work/stderr")"
+  [ "$status" -ne 0 ] && printf '  exit %s: %.60s' "$status" "$(tail -1 "$work/stderr")"
   if awk "BEGIN{exit !($peak * 1024 > $bound)}"; then
     printf '  OVER'
     bound_over=1
@@ -435,6 +438,23 @@ bound_rows() {
   long=$(printf 'x%.0s' $(seq 200))
   for n in $(seq 20000); do : >"$w/auto/cst/$long$n.cst"; done
   bound_row "--cst-auto among 20,000 empty carsets of long names" "$w/auto" --cst-auto "$sample"
+  rm -rf "$w/auto"
+  # A name near the longest argument (128 KiB) is copied where it is
+  # opened and in the message that it cannot be.
+  long=$(head -c 130000 /dev/zero | tr '\0' 'o')
+  bound_row "an output name of 130,000 letters, which cannot be opened" "$w" -o "$w/$long" "$sample"
+  local home=$HOME prefix=${WINEPREFIX-}
+  export HOME=/$long
+  unset WINEPREFIX
+  bound_row "HOME of 130,000 letters, --cst-auto" "$w" --cst-auto "$sample"
+  export HOME=$home
+  [ -n "$prefix" ] && export WINEPREFIX=$prefix
+  # A named carset without a section is no carset: the search runs, and
+  # the named one's keys stay beside the trees it reads.
+  mkdir -p "$w/auto/cst"
+  seq 100000 | awk '{printf "k%d=\r\n", $1}' >"$w/auto/keys.cst"
+  "$build/bin/mkbigcarset" "$w/auto/cst/s.cst" shared 100
+  bound_row "a named carset of keys without a section, --cst-auto" "$w/auto" --cst "$w/auto/keys.cst" --cst-auto "$sample"
   rm -rf "$w/auto"
   if [ "$bound_over" -ne 0 ]; then
     echo "  a run took more than the bound"
