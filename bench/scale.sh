@@ -446,7 +446,9 @@ bound_rows() {
   local home=$HOME prefix=${WINEPREFIX-}
   export HOME=/$long
   unset WINEPREFIX
-  bound_row "HOME of 130,000 letters, --cst-auto" "$w" --cst-auto "$sample"
+  mkdir -p "$w/auto"
+  bound_row "HOME of 130,000 letters, --cst-auto" "$w/auto" --cst-auto "$sample"
+  rm -rf "$w/auto"
   export HOME=$home
   [ -n "$prefix" ] && export WINEPREFIX=$prefix
   # A named carset without a section is no carset: the search runs, and
