@@ -79,13 +79,14 @@ trap 'rm -rf "$work"' EXIT
 
 # One run: sets run_ns (wall time), run_cpu_ms (user and system time, which
 # other work on the machine changes less), run_kib (peak resident memory)
-# and run_status (exit code; 124 for a timeout).
+# and run_status (exit code; 124 for a timeout). Standard output goes to
+# run_out when it is set.
 run_once() {
   local start end
   start=$(date +%s%N)
   set +e
   ( ulimit -v $((memory_mib * 1024))
-    exec /usr/bin/time -f '%U %S %M' -o "$work/usage" timeout "$timeout_s" "$@" >/dev/null 2>"$work/stderr" )
+    exec /usr/bin/time -f '%U %S %M' -o "$work/usage" timeout "$timeout_s" "$@" >"${run_out:-/dev/null}" 2>"$work/stderr" )
   run_status=$?
   set -e
   end=$(date +%s%N)
@@ -315,14 +316,8 @@ bound_row() {
   local env_bytes counts
   env_bytes=$(env | wc -c)
   counts=$("$build/bin/rpycounts" "$replay" 2>/dev/null)
-  local start status
-  set +e
-  ( cd "$dir" && ulimit -v $((memory_mib * 1024)) &&
-    exec /usr/bin/time -f '%M' -o "$work/usage" timeout "$timeout_s" "$lapsift_abs" "$@" >"$work/out" 2>"$work/stderr" )
-  status=$?
-  set -e
-  local peak report bound
-  peak=$(tail -1 "$work/usage")
+  run_out=$work/out run_once env -C "$dir" "$lapsift_abs" "$@"
+  local peak=$run_kib status=$run_status report bound
   # An output file that cannot be written counts as an empty report.
   report=$(stat -c %s "${out:-$work/out}" 2>/dev/null || echo 0)
   bound=$(bound_bytes "$argn" "$argb" "$env_bytes" "$(stat -c %s "$replay")" "$counts" \
@@ -350,10 +345,8 @@ shared_length() {
   "$build/bin/mkbigcarset" "$work/s.cst" "$shape" 200
   r2=$("$lapsift" --cst "$work/s.cst" "$@" 2>/dev/null | wc -c)
   n=$(awk -v r1="$r1" -v r2="$r2" -v t="$target" -v side="$side" 'BEGIN {
-    step = (r2 - r1) / 100; n = 100 + (t - r1) / step
-    n = side == "below" ? int(n) : int(n) + 1
-    if (side == "below" && 100 + (t - r1) / step == int(n)) n--
-    print n }')
+    x = 100 + (t - r1) / ((r2 - r1) / 100)
+    print side == "above" ? int(x) + 1 : x == int(x) ? x - 1 : int(x) }')
   echo "$n"
 }
 

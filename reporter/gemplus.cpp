@@ -44,8 +44,7 @@ IniSection readCarset(const std::string& path) {
 std::optional<Exception> loadIni(IniSection& tree, const std::string& path) {
     if (path.empty()) return std::nullopt;
     try {
-        IniSection parsed = readCarset(path);
-        tree = std::move(parsed);
+        tree = readCarset(path);
     } catch (const std::exception& e) {
         return Exception(path + ": " + e.what());
     }
