@@ -64,6 +64,21 @@ TEST(AbsolutePathIn, JoinsByThePlatformsRules) {
             << c.directory << " + " << c.name << (c.rule == search ? " (search)" : "");
 }
 
+// The search keeps one such path for every carset file it sees: from a deep
+// working folder a doubled block per path was the largest part of the run.
+TEST(AbsolutePathIn, HoldsABlockOfItsOwnSize) {
+    const char sep = platform::pathSeparator();
+    std::string deep = windowsRules() ? "C:" : "";
+    while (deep.size() < 3800) deep += sep + std::string(250, 'd');
+    const std::string rooted = std::string(1, sep) + std::string(3000, 'r') + sep + "a.cst";
+    for (const std::string& name : {std::string("cst") + sep + "a.cst", rooted})
+        for (auto rule : {output, search}) {
+            const std::string shown = platform::absolutePathIn(deep, name, rule);
+            EXPECT_GT(shown.size(), 3000u);
+            EXPECT_LE(shown.capacity(), shown.size() + 15) << name.substr(0, 8) << (rule == search ? " (search)" : "");
+        }
+}
+
 TEST(AbsolutePathIn, AgreesWithTheWorkingFolder) {
     const std::string here = platform::currentDirectory();
     for (const char* name : {"out.txt", "sub/out.txt"})

@@ -191,9 +191,15 @@ char pathSeparator() { return '/'; }
 
 std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule) {
     if (!path.empty() && path.front() == '/') return path;
-    std::string joined(directory);
-    if (rule == AbsoluteRule::search || joined.empty() || joined.back() != '/') joined += '/';
-    return joined + path;
+    const bool slash = rule == AbsoluteRule::search || directory.empty() || directory.back() != '/';
+    // Made at its size: the search keeps one for every carset file, and a
+    // string grown by appending may hold twice its length.
+    std::string joined;
+    joined.reserve(directory.size() + (slash ? 1 : 0) + path.size());
+    joined.append(directory);
+    if (slash) joined += '/';
+    joined += path;
+    return joined;
 }
 
 std::string absolutePath(const std::string& path, AbsoluteRule rule) {

@@ -229,10 +229,21 @@ std::string_view rootOf(std::string_view dir) {
 
 std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule) {
     if (keepsItsName(path, rule)) return path;
-    if (!path.empty() && isSeparator(path[0])) return std::string(rootOf(directory)) + path;
-    std::string joined(directory);
-    if (rule == AbsoluteRule::search || joined.empty() || !isSeparator(joined.back())) joined += '\\';
-    return joined + path;
+    // Made at its size: the search keeps one for every carset file, and a
+    // string grown by appending may hold twice its length.
+    std::string joined;
+    if (!path.empty() && isSeparator(path[0])) {
+        const std::string_view root = rootOf(directory);
+        joined.reserve(root.size() + path.size());
+        joined.append(root);
+    } else {
+        const bool separator = rule == AbsoluteRule::search || directory.empty() || !isSeparator(directory.back());
+        joined.reserve(directory.size() + (separator ? 1 : 0) + path.size());
+        joined.append(directory);
+        if (separator) joined += '\\';
+    }
+    joined += path;
+    return joined;
 }
 
 std::string absolutePath(const std::string& path, AbsoluteRule rule) {
