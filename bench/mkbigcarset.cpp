@@ -15,6 +15,12 @@
 //   line:    the value last, in a key line of its own
 //   year:    the value as the "Year" of [Carset], read for every car
 //   cardir:  the value as the "CarDir" of [Carset], compared by --cst-auto
+//   name:    the value and a ";" as the "Name" of [Car0], which [Carset]
+//            inherits, without "Year": each car's missing year names the
+//            carset in a message, and semikv escapes the name as the
+//            carset's and as make 0's chassis
+//   parent:  the value as the name of a missing section that a header
+//            inherits from: the carset is refused, its error quoting it
 // Carsets for CarDir gp1967 (the sample replay and mkbigreplay's) whose
 // texts the report shows, N bytes each:
 //   shared:     [Car0] with Team, Name and Engine of N letters, which the
@@ -52,19 +58,23 @@ std::string shaped(const std::string& shape, std::size_t bytes) {
         }
         return text;
     }
-    if (shape == "line" || shape == "year" || shape == "cardir") {
+    if (shape == "line" || shape == "year" || shape == "cardir" || shape == "name" || shape == "parent") {
         // Dots for what the limit leaves of 24 bytes a byte after the value
         // (three bytes of UTF-8 a byte, and a key) and 64 KiB to spare.
         const std::size_t limit = IniSection::memoryLimit(bytes);
         const std::size_t section = IniSection::sectionCost("");
         const std::size_t spare = (std::size_t{64} << 10) + IniSection::keyCost("k", "v") +
                                   2 * IniSection::sectionCost("Carset");
+        // An inherited value is kept twice.
+        const std::size_t copies = shape == "name" ? 2 : 1;
         std::size_t dots = 0;
-        while (dots < bytes && (dots + 1) * section + 3 * (bytes - dots) + spare < limit) ++dots;
+        while (dots < bytes && (dots + 1) * section + copies * 3 * (bytes - dots) + spare < limit) ++dots;
         const std::string value(bytes > dots + 40 ? bytes - dots - 40 : 0, '\x80');
         text = "[" + std::string(dots, '.') + "]\r\nk=v\r\n";
         if (shape == "line") return text + "[v]\r\nv=" + value + "\r\n";
         if (shape == "year") return text + "[Carset]\r\nYear=" + value + "\r\n";
+        if (shape == "name") return text + "[Car0]\r\nName=" + value + ";\r\n[Carset : Car0]\r\n";
+        if (shape == "parent") return text + "[x : " + value + "]\r\n";
         return text + "[Carset]\r\nCarDir=" + value + "\r\n";
     }
     // inherit: each copy stays in a section of its own; the first section
@@ -101,10 +111,11 @@ int main(int argc, char** argv) {
     const bool counted = shape == "chain" || shape == "flat";
     const bool texts = shape == "shared" || shape == "semicolons" || shape == "accents" || shape == "named";
     if (argc != 4 || !(counted || texts || shape == "dots" || shape == "nested" || shape == "keys" ||
-                       shape == "inherit" || shape == "line" || shape == "year" || shape == "cardir")) {
+                       shape == "inherit" || shape == "line" || shape == "year" || shape == "cardir" ||
+                       shape == "name" || shape == "parent")) {
         std::fprintf(stderr,
                      "usage: mkbigcarset <out.cst> chain|flat <sections>\n"
-                     "       mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir <bytes>\n"
+                     "       mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir|name|parent <bytes>\n"
                      "       mkbigcarset <out.cst> shared|semicolons|accents|named <N>\n");
         return 2;
     }

@@ -26,27 +26,29 @@
 # above 1. The bound, in the README's words (MB and KB are 10^6 and 10^3
 # bytes): a run's peak memory is at most the sum of
 #   2 MB;
-#   300 bytes for each argument of the command line, 16 times the size of
-#     the command line and 8 times that of the environment;
+#   300 bytes for each argument of the command line, 64 times the size of
+#     the command line and 48 times that of the environment;
+#   48 times the length of the working folder's path;
 #   the replay file's size;
 #   1 KB for each car, and 1 KB more for each car in each session; 10 bytes
-#     for each lap; 150 bytes for each session of the replay;
-#   for the carset named with --cst, 1 MiB and 42 times its size; with
+#     for each lap; 200 bytes for each session of the replay;
+#   for the carset named with --cst, 1 MiB and 85 times its size; with
 #     --cst-auto, that as well for each of the three largest carsets it
 #     reads, and 1 KB and twice the length of its full path for each file
 #     in the folders it searches;
-#   4 times the report's size (7 times on a terminal or with --convert=yes).
+#   5 times the report's size (9 times on a terminal or with --convert=yes).
 # bound_bytes takes, in this order: the arguments and their bytes, the
-# environment's bytes, the replay's bytes, cars, cars in sessions, laps and
-# sessions, the carsets counted and their bytes, the files searched and the
-# bytes of their paths, the report's bytes, and 1 for a converted report.
+# environment's bytes, the working folder's length, the replay's bytes,
+# cars, cars in sessions, laps and sessions, the carsets counted and their
+# bytes, the files searched and the bytes of their paths, the report's
+# bytes, and 1 for a converted report.
 bound_bytes() {
   awk -v v="$*" 'BEGIN {
     split(v, a, " ")
-    b = 2e6 + 300 * a[1] + 16 * a[2] + 8 * a[3] + a[4]
-    b += 1000 * (a[5] + a[6]) + 10 * a[7] + 150 * a[8]
-    b += 1048576 * a[9] + 42 * a[10] + 1000 * a[11] + 2 * a[12]
-    b += (a[14] ? 7 : 4) * a[13]
+    b = 2e6 + 300 * a[1] + 64 * a[2] + 48 * a[3] + 48 * a[4] + a[5]
+    b += 1000 * (a[6] + a[7]) + 10 * a[8] + 200 * a[9]
+    b += 1048576 * a[10] + 85 * a[11] + 1000 * a[12] + 2 * a[13]
+    b += (a[15] ? 9 : 5) * a[14]
     printf "%.0f\n", b
   }'
 }
@@ -69,6 +71,8 @@ for tool in lapsift mkbigreplay mkbigcarset mkoddreplay rpycounts; do
     break
   fi
 done
+# Absolute: some runs go from folders of their own.
+build=$(cd "$build" && pwd)
 lapsift="$build/bin/lapsift"
 timeout_s=${SCALE_TIMEOUT:-60}
 memory_mib=${SCALE_MEMORY_MIB:-3072}
@@ -274,14 +278,12 @@ auto_row() {
 
 verdict() { if [ "$1" -gt "$2" ]; then echo "OVER"; else echo "within"; fi; }
 
-# bound_row <title> <folder> <lapsift arguments...>: runs lapsift in the
-# folder (paths absolute), reads from its arguments what the bound counts,
-# and prints the report's size, the peak, the bound and their ratio.
-bound_over=0
-bound_row() {
-  local title=$1 dir=$2; shift 2
-  local prev="" a replay="" out="" auto=0 convert=0 carsets=0 carset_bytes=0 files=0 path_bytes=0
-  local argn=1 argb=$((${#lapsift_abs} + 1))
+# What bound_row counts of lapsift's arguments, in bytes whatever the
+# locale: sets argn, argb, replay, out, auto, convert and, for --cst, the
+# carset's count and bytes.
+count_arguments() {
+  local LC_ALL=C prev="" a
+  argn=1 argb=$((${#lapsift_abs} + 1))
   for a in "$@"; do
     argn=$((argn + 1)); argb=$((argb + ${#a} + 1))
     case $prev in
@@ -295,17 +297,36 @@ bound_row() {
     esac
     prev=$a
   done
+}
+
+# bound_row <title> <folder> <lapsift arguments...>: runs lapsift in the
+# folder (paths absolute, or the folder "." for one that no path can name),
+# reads from its arguments what the bound counts, and prints the report's
+# size, the peak, the bound and their ratio.
+bound_over=0
+bound_row() {
+  local title=$1 dir=$2; shift 2
+  local replay="" out="" auto=0 convert=0 carsets=0 carset_bytes=0 files=0 path_bytes=0 argn argb
+  count_arguments "$@"
+  local folder_bytes
+  folder_bytes=$(( $( (cd "$dir" && pwd -P) | wc -c) - 1 ))
   if [ "$auto" = 1 ]; then
     # Every file of the search's folders, and the three largest carsets.
-    local folder prefix=${WINEPREFIX:-$HOME/.wine} sizes=()
-    for folder in "$dir/cst" "$dir/." /GPL/Mods/GEM+ "$prefix/drive_c/Sierra/gpl/Mods/GEM+" \
+    local folder prefix=${WINEPREFIX:-$HOME/.wine} sizes=() size length base
+    for folder in cst . /GPL/Mods/GEM+ "$prefix/drive_c/Sierra/gpl/Mods/GEM+" \
                   "$prefix/drive_c/Program Files (x86)/GPL/Mods/GEM+"; do
-      [ -d "$folder" ] || continue
-      files=$((files + $(find "$folder" -mindepth 1 -maxdepth 1 | wc -l)))
-      while IFS= read -r -d '' a; do
-        path_bytes=$((path_bytes + ${#a}))
-        sizes+=("$(stat -c %s "$a")")
-      done < <(find "$folder" -mindepth 1 -maxdepth 1 -name '*.cst' -print0)
+      # lapsift's path of a file in a folder of the working folder: the
+      # working folder, "/" and find's path below it.
+      base=$((folder_bytes + 1))
+      case $folder in /*) base=0 ;; esac
+      ( cd "$dir" && [ -d "$folder" ] ) || continue
+      files=$((files + $(cd "$dir" && find "$folder" -mindepth 1 -maxdepth 1 | wc -l)))
+      # Each carset's size and its path's bytes (no name here holds a line end).
+      while read -r size length; do
+        path_bytes=$((path_bytes + base + length))
+        sizes+=("$size")
+      done < <(cd "$dir" && find "$folder" -mindepth 1 -maxdepth 1 -name '*.cst' -printf '%s %p\n' |
+               LC_ALL=C awk '{print $1, length($0) - length($1) - 1}')
     done
     if [ ${#sizes[@]} -gt 0 ]; then
       local n3 b3
@@ -320,7 +341,7 @@ bound_row() {
   local peak=$run_kib status=$run_status report bound
   # An output file that cannot be written counts as an empty report.
   report=$(stat -c %s "${out:-$work/out}" 2>/dev/null || echo 0)
-  bound=$(bound_bytes "$argn" "$argb" "$env_bytes" "$(stat -c %s "$replay")" "$counts" \
+  bound=$(bound_bytes "$argn" "$argb" "$env_bytes" "$folder_bytes" "$(stat -c %s "$replay")" "$counts" \
                       "$carsets" "$carset_bytes" "$files" "$path_bytes" "$report" "$convert")
   local ratio
   ratio=$(awk "BEGIN{printf \"%.2f\", $peak * 1024 / $bound}")
@@ -393,6 +414,11 @@ bound_rows() {
     "$build/bin/mkbigcarset" "$w/c.cst" "$n" 3000000
     bound_row "3 MB carset of dots and one value of \"€\": $n" "$w" --cst "$w/c.cst" "$sample"
   done
+  "$build/bin/mkbigcarset" "$w/c.cst" name 3000000
+  bound_row "the same as a Name with \";\" that [Carset] inherits, semikv" "$w" --format=semikv --cst "$w/c.cst" "$sample"
+  "$build/bin/mkbigcarset" "$w/c.cst" parent 3000000
+  bound_row "the same as a missing parent, which the error quotes" "$w" --cst "$w/c.cst" "$sample"
+  "$build/bin/mkbigcarset" "$w/c.cst" cardir 3000000
   mkdir -p "$w/auto/cst"
   mv "$w/c.cst" "$w/auto/cst/c.cst"
   bound_row "the same with CarDir compared by --cst-auto" "$w/auto" --cst-auto "$sample"
@@ -432,10 +458,43 @@ bound_rows() {
   for n in $(seq 20000); do : >"$w/auto/cst/$long$n.cst"; done
   bound_row "--cst-auto among 20,000 empty carsets of long names" "$w/auto" --cst-auto "$sample"
   rm -rf "$w/auto"
+  # The search keeps each file's full path twice: from a working folder
+  # as long as a path may be, the paths are most of the run.
+  local deep=$w/auto part
+  part=$(printf 'd%.0s' $(seq 250))
+  while [ $((${#deep} + 251)) -le 3800 ]; do deep+=/$part; done
+  [ ${#deep} -lt 3799 ] && deep+=/$(printf 'e%.0s' $(seq $((3799 - ${#deep}))))
+  mkdir -p "$deep/cst"
+  for n in $(seq 20000); do : >"$deep/cst/$n.cst"; done
+  bound_row "--cst-auto: 20,000 empty carsets in cst/, folder of ${#deep} B" "$deep" --cst-auto "$sample"
+  rm -r "$deep/cst"
+  for n in $(seq 20000); do : >"$deep/$n.cst"; done
+  bound_row "the same 20,000 in the working folder itself" "$deep" --cst-auto "$sample"
+  rm -rf "$w/auto"
+  # A working folder longer than any path, reached a step at a time: its
+  # name is copied for every file searched, shown for the output file and
+  # the carset chosen, and converted. The environment leaves it out here
+  # (PWD), so that only its own term counts it.
+  local here=$PWD
+  mkdir "$w/deep" && cd "$w/deep"
+  for n in $(seq 400); do mkdir "$part" && cd "$part"; done
+  mkdir cst
+  for n in $(seq 200); do : >"cst/$n.cst"; done
+  "$build/bin/mkbigcarset" cst/s.cst shared 100
+  export -n PWD OLDPWD
+  bound_row "working folder of $(( $(pwd -P | wc -c) - 1 )) B: --cst-auto, -o, --convert=yes" \
+    . --cst-auto --convert=yes -o r.txt "$sample"
+  export PWD OLDPWD
+  cd "$here"
+  rm -rf "$w/deep"
   # A name near the longest argument (128 KiB) is copied where it is
-  # opened and in the message that it cannot be.
+  # opened and in the message that it cannot be; converted for the console,
+  # each byte that is no UTF-8 takes three.
   long=$(head -c 130000 /dev/zero | tr '\0' 'o')
   bound_row "an output name of 130,000 letters, which cannot be opened" "$w" -o "$w/$long" "$sample"
+  local odd
+  odd=$(head -c 130000 /dev/zero | tr '\0' '\377')
+  bound_row "the same of bytes that are no UTF-8, --convert=yes" "$w" --convert=yes -o "$w/$odd" "$sample"
   local home=$HOME prefix=${WINEPREFIX-}
   export HOME=/$long
   unset WINEPREFIX

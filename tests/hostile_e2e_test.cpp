@@ -139,6 +139,15 @@ RunSetup underMemoryLimit(const TempDir& dir, std::vector<std::string> args) {
     return RunSetup{std::move(args), {}, {"/usr/bin/prlimit", "--as=25165824"}};
 }
 
+// A replay whose tape makes the file larger than the address space that a
+// limit of 24 MiB leaves (ulimit -v), without taking the disk space: room
+// for the whole file is reserved as it is opened.
+RunSetup replayBeyondMemoryLimit(const TempDir& dir) {
+    const std::string path = replayIn(dir);
+    std::filesystem::resize_file(path, std::uintmax_t{64} << 20);
+    return RunSetup{{path}, {}, {"/usr/bin/prlimit", "--as=25165824"}};
+}
+
 // A run on the replay with the carset named with "--cst", or found by
 // "--cst-auto" in ./cst.
 RunSetup withCarset(const TempDir& dir, const std::string& name, const std::string& bytes, bool search) {
@@ -322,6 +331,9 @@ const HostileCase hostileCases[] = {
     {"searched carset that memory does not hold",
      [](const TempDir& dir) { return underMemoryLimit(dir, {"--cst-auto", "-o", "r.txt"}); },
      1, "std::exception: std::bad_alloc\n", true, "", "Writing output to file", true},
+    {"replay larger than the address space left",
+     [](const TempDir& dir) { return replayBeyondMemoryLimit(dir); },
+     1, "race.rpy: Cannot allocate memory\n", true, "", "", true},
     // A file-size limit reached is a failed write, not a silent death.
     {"report file past the file-size limit",
      [](const TempDir& dir) { return underFileSizeLimit(dir, {"--laps", "-o", "r.txt"}); },
