@@ -299,6 +299,34 @@ count_arguments() {
   done
 }
 
+# What --cst-auto's bound counts, run in lapsift's working folder of
+# $1 bytes: prints the files of the search's folders, the bytes of the
+# carsets' full paths, and the count and bytes of the three largest carsets.
+search_counts() {
+  local folder_bytes=$1 folder base prefix=${WINEPREFIX:-$HOME/.wine}
+  for folder in cst . /GPL/Mods/GEM+ "$prefix/drive_c/Sierra/gpl/Mods/GEM+" \
+                "$prefix/drive_c/Program Files (x86)/GPL/Mods/GEM+"; do
+    [ -d "$folder" ] || continue
+    # lapsift's path of a file below the working folder: the folder, "/"
+    # and find's path.
+    base=$((folder_bytes + 1))
+    case $folder in /*) base=0 ;; esac
+    find "$folder" -mindepth 1 -maxdepth 1 -printf 'entry\n'
+    # Each carset's size and its path's bytes (no name here holds a line end).
+    find "$folder" -mindepth 1 -maxdepth 1 -name '*.cst' -printf "cst %s $base %p\\n"
+  done | LC_ALL=C awk '
+    $1 == "entry" { files++; next }
+    {
+      paths += $3 + length($0) - length($1 " " $2 " " $3 " ")
+      n++; s = $2 + 0
+      # The three largest so far, largest first.
+      if (s > top[1]) { top[3] = top[2]; top[2] = top[1]; top[1] = s }
+      else if (s > top[2]) { top[3] = top[2]; top[2] = s }
+      else if (s > top[3]) top[3] = s
+    }
+    END { printf "%d %d %d %d\n", files, paths, n < 3 ? n : 3, top[1] + top[2] + top[3] }'
+}
+
 # bound_row <title> <folder> <lapsift arguments...>: runs lapsift in the
 # folder (paths absolute, or the folder "." for one that no path can name),
 # reads from its arguments what the bound counts, and prints the report's
@@ -311,28 +339,9 @@ bound_row() {
   local folder_bytes
   folder_bytes=$(( $( (cd "$dir" && pwd -P) | wc -c) - 1 ))
   if [ "$auto" = 1 ]; then
-    # Every file of the search's folders, and the three largest carsets.
-    local folder prefix=${WINEPREFIX:-$HOME/.wine} sizes=() size length base
-    for folder in cst . /GPL/Mods/GEM+ "$prefix/drive_c/Sierra/gpl/Mods/GEM+" \
-                  "$prefix/drive_c/Program Files (x86)/GPL/Mods/GEM+"; do
-      # lapsift's path of a file in a folder of the working folder: the
-      # working folder, "/" and find's path below it.
-      base=$((folder_bytes + 1))
-      case $folder in /*) base=0 ;; esac
-      ( cd "$dir" && [ -d "$folder" ] ) || continue
-      files=$((files + $(cd "$dir" && find "$folder" -mindepth 1 -maxdepth 1 | wc -l)))
-      # Each carset's size and its path's bytes (no name here holds a line end).
-      while read -r size length; do
-        path_bytes=$((path_bytes + base + length))
-        sizes+=("$size")
-      done < <(cd "$dir" && find "$folder" -mindepth 1 -maxdepth 1 -name '*.cst' -printf '%s %p\n' |
-               LC_ALL=C awk '{print $1, length($0) - length($1) - 1}')
-    done
-    if [ ${#sizes[@]} -gt 0 ]; then
-      local n3 b3
-      read -r n3 b3 < <(printf '%s\n' "${sizes[@]}" | sort -rn | head -3 | awk '{n++; s += $1} END {print n, s}')
-      carsets=$((carsets + n3)); carset_bytes=$((carset_bytes + b3))
-    fi
+    local n3 b3
+    read -r files path_bytes n3 b3 < <(cd "$dir" && search_counts "$folder_bytes")
+    carsets=$((carsets + n3)); carset_bytes=$((carset_bytes + b3))
   fi
   local env_bytes counts
   env_bytes=$(env | wc -c)

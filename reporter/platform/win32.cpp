@@ -229,19 +229,17 @@ std::string_view rootOf(std::string_view dir) {
 
 std::string absolutePathIn(std::string_view directory, const std::string& path, AbsoluteRule rule) {
     if (keepsItsName(path, rule)) return path;
+    // A rooted name goes below the folder's root, any other below the folder.
+    const bool rooted = !path.empty() && isSeparator(path[0]);
+    const std::string_view head = rooted ? rootOf(directory) : directory;
+    const bool separator =
+        !rooted && (rule == AbsoluteRule::search || directory.empty() || !isSeparator(directory.back()));
     // Made at its size: the search keeps one for every carset file, and a
     // string grown by appending may hold twice its length.
     std::string joined;
-    if (!path.empty() && isSeparator(path[0])) {
-        const std::string_view root = rootOf(directory);
-        joined.reserve(root.size() + path.size());
-        joined.append(root);
-    } else {
-        const bool separator = rule == AbsoluteRule::search || directory.empty() || !isSeparator(directory.back());
-        joined.reserve(directory.size() + (separator ? 1 : 0) + path.size());
-        joined.append(directory);
-        if (separator) joined += '\\';
-    }
+    joined.reserve(head.size() + (separator ? 1 : 0) + path.size());
+    joined.append(head);
+    if (separator) joined += '\\';
     joined += path;
     return joined;
 }
