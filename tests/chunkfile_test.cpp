@@ -132,7 +132,7 @@ TEST_F(ChunkFileTest, ReadFileChunkRefusals) {
         std::string message;  // "" when accepted
     } cases[] = {
         {"1 byte", "Y", "Unknown file format reading file mem.rpy"},
-        {"7 bytes", "YLPR\x02\x24\x00", "Unknown file format reading file mem.rpy"},
+        {"7 bytes", std::string("YLPR\x02\x24\x00", 7), "Unknown file format reading file mem.rpy"},
         {"other label", "ABCD" + std::string(8, '\0'), "Unknown file header 'ABCD' reading file mem.rpy"},
         {"label case counts", "ylpr" + std::string(8, '\0'),
          "Unknown file header 'ylpr' reading file mem.rpy"},
@@ -268,7 +268,11 @@ TEST_F(ChunkFileTest, SubChunkChecksSizeBeforeLabel) {
         {"too long", chunkSized("AAAA", 9, "12345678"), 0, "AAAA", format(sizeMsg, "YLPR", "AAAA", 12)},
         {"too long and wrongly labelled", chunkSized("AAAA", 9, "12345678"), 0, "BBBB",
          format(sizeMsg, "YLPR", "BBBB", 12)},
-        {"header cut by the parent's end", a + "BBBB\0\0\0\0", 20, "BBBB",
+        // Cut inside its label the header cannot be read at all; cut inside
+        // its size word it still cannot fit.
+        {"header cut by the parent's end inside its label", a + "BBBB", 20, "BBBB",
+         format(sizeMsg, "YLPR", "BBBB", 32)},
+        {"header cut by the parent's end", a + std::string("BBBB\0\0\0\0", 8), 20, "BBBB",
          format(sizeMsg, "YLPR", "BBBB", 32)},
         {"at the parent's end", a, 20, "BBBB", format(sizeMsg, "YLPR", "BBBB", 32)},
         {"beyond the parent's end", a, 400, "BBBB", format(sizeMsg, "YLPR", "BBBB", 412)},

@@ -297,7 +297,7 @@ TEST(RpyGPL, WhatEndsTheSessionLoop) {
         {"another chunk first", drivers("") + rpyb::chunk("XXXX", "") + list, 0},
         {"tape after the lists", drivers("") + list + rpyb::chunk("PTPR", std::string(300, '\x7F')), 1},
         // Fewer than 12 bytes left: no header is read there.
-        {"8-byte remnant labelled BTPL", drivers("") + list + "BTPL\0\0\0\0", 1},
+        {"8-byte remnant labelled BTPL", drivers("") + list + std::string("BTPL\0\0\0\0", 8), 1},
     };
     for (const auto& c : cases) {
         const Read r = readBytes(replayWith(c.rest));

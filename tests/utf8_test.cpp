@@ -81,7 +81,7 @@ TEST(Utf8, NextGivesTheCallersChoiceForEachInvalidByte) {
 
 TEST(Utf8, IsAscii) {
     EXPECT_TRUE(utf8::isAscii(""));
-    EXPECT_TRUE(utf8::isAscii(std::string_view("tab\t nul\0 del\x7F", 15)));
+    EXPECT_TRUE(utf8::isAscii(std::string_view("tab\t nul\0 del\x7F", 14)));
     EXPECT_FALSE(utf8::isAscii("caf\xC3\xA9"));
     EXPECT_FALSE(utf8::isAscii("\x80"));
     EXPECT_FALSE(utf8::isAscii("ascii, then \xFF"));
