@@ -33,22 +33,31 @@
 //   mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir <bytes>
 //   mkbigcarset <out.cst> shared|semicolons|accents|named <N>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "cstbuilder.h"
 #include "dini.h"
+#include "generator.h"
 #include "rpybuilder.h"
 
 namespace {
 
 std::string shaped(const std::string& shape, std::size_t bytes) {
+    // Room for the whole carset first (a shape goes a few hundred bytes past
+    // its size at most): a size that no memory holds fails here, at once,
+    // not after the loops below have filled the memory.
     std::string text;
-    if (shape == "dots") return "[" + std::string(bytes, '.') + "]\r\nk=v\r\n";
+    text.reserve(bytes + 512);
+    if (shape == "dots") {
+        text.append("[").append(bytes, '.').append("]\r\nk=v\r\n");
+        return text;
+    }
     if (shape == "nested") {
         text = "[a";
         while (text.size() + 2 <= bytes) text += ".a";
-        return text + "]\r\nk=v\r\n";
+        text += "]\r\nk=v\r\n";
+        return text;
     }
     if (shape == "keys") {
         for (long s = 0; text.size() < bytes; ++s) {
@@ -70,17 +79,23 @@ std::string shaped(const std::string& shape, std::size_t bytes) {
         std::size_t dots = 0;
         while (dots < bytes && (dots + 1) * section + copies * 3 * (bytes - dots) + spare < limit) ++dots;
         const std::string value(bytes > dots + 40 ? bytes - dots - 40 : 0, '\x80');
-        text = "[" + std::string(dots, '.') + "]\r\nk=v\r\n";
-        if (shape == "line") return text + "[v]\r\nv=" + value + "\r\n";
-        if (shape == "year") return text + "[Carset]\r\nYear=" + value + "\r\n";
-        if (shape == "name") return text + "[Car0]\r\nName=" + value + ";\r\n[Carset : Car0]\r\n";
-        if (shape == "parent") return text + "[x : " + value + "]\r\n";
-        return text + "[Carset]\r\nCarDir=" + value + "\r\n";
+        text.append("[").append(dots, '.').append("]\r\nk=v\r\n");
+        if (shape == "line")
+            text.append("[v]\r\nv=").append(value).append("\r\n");
+        else if (shape == "year")
+            text.append("[Carset]\r\nYear=").append(value).append("\r\n");
+        else if (shape == "name")
+            text.append("[Car0]\r\nName=").append(value).append(";\r\n[Carset : Car0]\r\n");
+        else if (shape == "parent")
+            text.append("[x : ").append(value).append("]\r\n");
+        else
+            text.append("[Carset]\r\nCarDir=").append(value).append("\r\n");
+        return text;
     }
     // inherit: each copy stays in a section of its own; the first section
     // and its key take well below the 64 KiB left over.
     const std::string value(1000, 'v');
-    text = "[aa]\r\nk=" + value + "\r\n";
+    text.append("[aa]\r\nk=").append(value).append("\r\n");
     const std::size_t copies = (IniSection::memoryLimit(bytes) - (std::size_t{64} << 10)) /
                                (IniSection::sectionCost("b0") + IniSection::keyCost("k", value));
     for (std::size_t i = 0; i < copies; ++i) text += "[b" + std::to_string(i) + " : aa]\r\n";
@@ -96,12 +111,32 @@ std::string shown(const std::string& shape, std::size_t n) {
         return cstb::buildCarset(c);
     }
     std::string text;
+    text.reserve(2 * n);
     for (std::size_t i = 0; i < n; ++i) text += shape == "semicolons" ? ";" : shape == "accents" ? "\u00E9" : "x";
     c.cars.clear();
     c.cars.push_back({0, text, text, text});
     c.extra = c.lineEnd;
     for (int make = 1; make < 7; ++make) c.extra += "[Car" + std::to_string(make) + " : Car0]" + c.lineEnd;
     return cstb::buildCarset(c);
+}
+
+const char* const usage =
+    "usage: mkbigcarset <out.cst> chain|flat <sections>\n"
+    "       mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir|name|parent <bytes>\n"
+    "       mkbigcarset <out.cst> shared|semicolons|accents|named <N>\n";
+
+void write(const std::string& shape, bool counted, bool texts, char** argv) {
+    const long n = generator::number(counted ? "sections" : texts ? "N" : "bytes", argv[3],
+                                     std::numeric_limits<long>::max());
+    if (texts) {
+        rpyb::writeFile(argv[1], shown(shape, static_cast<std::size_t>(n)));
+    } else if (!counted) {
+        rpyb::writeFile(argv[1], shaped(shape, static_cast<std::size_t>(n)));
+    } else {
+        cstb::CarsetDesc c = cstb::carset1967();
+        c.extra += c.lineEnd + cstb::manySections(n, shape == "chain");
+        rpyb::writeFile(argv[1], cstb::buildCarset(c));
+    }
 }
 
 }  // namespace
@@ -113,24 +148,8 @@ int main(int argc, char** argv) {
     if (argc != 4 || !(counted || texts || shape == "dots" || shape == "nested" || shape == "keys" ||
                        shape == "inherit" || shape == "line" || shape == "year" || shape == "cardir" ||
                        shape == "name" || shape == "parent")) {
-        std::fprintf(stderr,
-                     "usage: mkbigcarset <out.cst> chain|flat <sections>\n"
-                     "       mkbigcarset <out.cst> dots|nested|keys|inherit|line|year|cardir|name|parent <bytes>\n"
-                     "       mkbigcarset <out.cst> shared|semicolons|accents|named <N>\n");
+        std::fputs(usage, stderr);
         return 2;
     }
-    const long n = std::atol(argv[3]);
-
-    if (texts) {
-        rpyb::writeFile(argv[1], shown(shape, static_cast<std::size_t>(n)));
-        return 0;
-    }
-    if (!counted) {
-        rpyb::writeFile(argv[1], shaped(shape, static_cast<std::size_t>(n)));
-        return 0;
-    }
-    cstb::CarsetDesc c = cstb::carset1967();
-    c.extra += c.lineEnd + cstb::manySections(n, shape == "chain");
-    rpyb::writeFile(argv[1], cstb::buildCarset(c));
-    return 0;
+    return generator::run("mkbigcarset", usage, [&] { write(shape, counted, texts, argv); });
 }

@@ -5,19 +5,25 @@
 // numbers repeat after 32767 and the race's lap limit stops at 32767.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <limits>
 #include <string>
 
+#include "generator.h"
 #include "rpybuilder.h"
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: mkbigreplay <out.rpy> [cars] [laps] [tape MiB]\n");
-        return 2;
-    }
-    const int cars = argc > 2 ? std::atoi(argv[2]) : 40;
-    const int laps = argc > 3 ? std::atoi(argv[3]) : 300;
-    const long tapeMiB = argc > 4 ? std::atol(argv[4]) : 64;
+namespace {
+
+const char* const usage = "usage: mkbigreplay <out.rpy> [cars] [laps] [tape MiB]\n";
+
+void write(int argc, char** argv) {
+    constexpr int most = std::numeric_limits<int>::max();
+    const int cars = argc > 2 ? generator::number("cars", argv[2], most) : 40;
+    const int laps = argc > 3 ? generator::number("laps", argv[3], most) : 300;
+    const std::size_t tapeMiB =
+        argc > 4 ? generator::number("tape MiB", argv[4], std::numeric_limits<std::size_t>::max()) : 64;
+    // A driver record of 152 bytes a car, and in each of three sessions a
+    // car's id and its laps (one crossing more) with a header of 12.
+    generator::replayFits(152.0 * cars + 3.0 * cars * (16.0 + 4.0 * (laps + 1.0)) + 1048576.0 * tapeMiB);
 
     rpyb::ReplayDesc d;
     d.header.firstSession = 0;
@@ -48,13 +54,24 @@ int main(int argc, char** argv) {
             for (int l = 0; l <= laps; ++l) {
                 std::uint32_t flags = (l % 17 == 5) ? rpyb::offTrack : (l % 23 == 7) ? rpyb::invalid : 0;
                 car.laps.push_back(rpyb::lapWord(clock & 0xFFFFFF, flags));
-                clock += 50000u + static_cast<std::uint32_t>((c * 37 + l * 101) % 3000);
+                clock += 50000u + static_cast<std::uint32_t>((c * 37 + std::int64_t{l} * 101) % 3000);
             }
             session.cars.push_back(car);
         }
         d.sessions.push_back(session);
     }
-    d.tapeBytes = static_cast<std::size_t>(tapeMiB) * 1024 * 1024;
-    rpyb::writeFile(argv[1], rpyb::buildReplay(d));
-    return 0;
+    d.tapeBytes = tapeMiB * 1024 * 1024;
+    const std::string bytes = rpyb::buildReplay(d);
+    generator::replayFits(bytes);
+    rpyb::writeFile(argv[1], bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 5) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    return generator::run("mkbigreplay", usage, [&] { write(argc, argv); });
 }

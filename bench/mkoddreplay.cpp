@@ -10,10 +10,10 @@
 //             each empty
 //   mkoddreplay <out.rpy> drivers|races|orphans|sessions <N>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "generator.h"
 #include "rpybuilder.h"
 
 namespace {
@@ -44,15 +44,17 @@ rpyb::SessionDesc oneLapEach(long cars, std::uint32_t first, std::uint32_t flags
     return s;
 }
 
-}  // namespace
+const char* const usage = "usage: mkoddreplay <out.rpy> drivers|races|orphans|sessions <N>\n";
 
-int main(int argc, char** argv) {
-    const std::string shape = argc > 2 ? argv[2] : "";
-    if (argc != 4 || !(shape == "drivers" || shape == "races" || shape == "orphans" || shape == "sessions")) {
-        std::fprintf(stderr, "usage: mkoddreplay <out.rpy> drivers|races|orphans|sessions <N>\n");
-        return 2;
-    }
-    const long n = std::atol(argv[3]);
+void write(const std::string& shape, char** argv) {
+    const long n = generator::number("N", argv[3], std::numeric_limits<long>::max());
+    // 152 bytes a driver record, 24 a car of one lap in a session, 12 a
+    // session list.
+    const double cars = static_cast<double>(n);
+    generator::replayFits(shape == "drivers"  ? 152 * cars
+                          : shape == "races"  ? 152 * cars + 8 * 24 * cars
+                          : shape == "orphans" ? 3 * 24 * cars
+                                               : 12 * cars);
 
     rpyb::ReplayDesc d;
     d.tapeBytes = 0;
@@ -82,6 +84,18 @@ int main(int argc, char** argv) {
         d.sessions.resize(3 + static_cast<std::size_t>(n));
         d.header.lastSession = static_cast<std::uint32_t>(3 + n - 1);
     }
-    rpyb::writeFile(argv[1], rpyb::buildReplay(d));
-    return 0;
+    const std::string bytes = rpyb::buildReplay(d);
+    generator::replayFits(bytes);
+    rpyb::writeFile(argv[1], bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string shape = argc > 2 ? argv[2] : "";
+    if (argc != 4 || !(shape == "drivers" || shape == "races" || shape == "orphans" || shape == "sessions")) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    return generator::run("mkoddreplay", usage, [&] { write(shape, argv); });
 }

@@ -1,5 +1,7 @@
 #include "cstbuilder.h"
 
+#include <stdexcept>
+
 #include "cp1252.h"
 
 namespace cstb {
@@ -50,6 +52,13 @@ std::string buildCarset(const CarsetDesc& c) {
 
 std::string manySections(long sections, bool inherit) {
     std::string text;
+    // 16 bytes a section or more: a count that no memory holds fails here,
+    // at once, rather than after the text has filled the memory.
+    if (sections > 0) {
+        const auto count = static_cast<std::size_t>(sections);
+        if (count > text.max_size() / 16) throw std::length_error("manySections: too many sections");
+        text.reserve(16 * count);
+    }
     for (long i = 0; i < sections; ++i) {
         text += "[s" + std::to_string(i);
         if (inherit && i > 0) text += " : s" + std::to_string(i - 1);
