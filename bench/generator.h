@@ -40,6 +40,14 @@ T number(const char* what, const char* text, T max) {
 // too large fails at once rather than after filling the memory, then on the
 // replay built.
 inline constexpr std::uint32_t replayMaxData = 0xFFFFFFFFu;
+
+// The data a replay of these holds, headers of the top level aside: a
+// driver record takes 152 bytes, a car's lap list 16 and 4 a lap word, a
+// session's list 12.
+inline double replayData(double drivers, double carLists, double lapWords, double sessions, double tapeBytes) {
+    return 152 * drivers + 16 * carLists + 4 * lapWords + 12 * sessions + tapeBytes;
+}
+
 inline void replayFits(double dataBytes) {
     if (dataBytes > replayMaxData)
         throw TooLarge("the replay would hold more than " + std::to_string(replayMaxData) +

@@ -21,9 +21,9 @@ void write(int argc, char** argv) {
     const int laps = argc > 3 ? generator::number("laps", argv[3], most) : 300;
     const std::size_t tapeMiB =
         argc > 4 ? generator::number("tape MiB", argv[4], std::numeric_limits<std::size_t>::max()) : 64;
-    // A driver record of 152 bytes a car, and in each of three sessions a
-    // car's id and its laps (one crossing more) with a header of 12.
-    generator::replayFits(152.0 * cars + 3.0 * cars * (16.0 + 4.0 * (laps + 1.0)) + 1048576.0 * tapeMiB);
+    // Three sessions, each car crossing the line once more than its laps.
+    const double lists = 3.0 * cars;
+    generator::replayFits(generator::replayData(cars, lists, lists * (laps + 1.0), 3, 1048576.0 * tapeMiB));
 
     rpyb::ReplayDesc d;
     d.header.firstSession = 0;

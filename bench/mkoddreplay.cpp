@@ -48,13 +48,12 @@ const char* const usage = "usage: mkoddreplay <out.rpy> drivers|races|orphans|se
 
 void write(const std::string& shape, char** argv) {
     const long n = generator::number("N", argv[3], std::numeric_limits<long>::max());
-    // 152 bytes a driver record, 24 a car of one lap in a session, 12 a
-    // session list.
+    // A car of one lap has two lap words.
     const double cars = static_cast<double>(n);
-    generator::replayFits(shape == "drivers"  ? 152 * cars
-                          : shape == "races"  ? 152 * cars + 8 * 24 * cars
-                          : shape == "orphans" ? 3 * 24 * cars
-                                               : 12 * cars);
+    generator::replayFits(shape == "drivers"   ? generator::replayData(cars, 0, 0, 0, 0)
+                          : shape == "races"   ? generator::replayData(cars, 8 * cars, 16 * cars, 8, 0)
+                          : shape == "orphans" ? generator::replayData(1, 3 * cars, 6 * cars, 3, 0)
+                                               : generator::replayData(40, 120, 240, 3 + cars, 0));
 
     rpyb::ReplayDesc d;
     d.tapeBytes = 0;
